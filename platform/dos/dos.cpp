@@ -1,0 +1,476 @@
+#include "platform/dos/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kBufferBytes = 64 * 1024;
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && Upper(a) == Upper(b);
+}
+
+// The last part of a DOS name, upper-cased.
+std::string BaseName(std::string_view name) {
+  auto p = name.find_last_of("\\/:");
+  return Upper(p == std::string_view::npos ? name : name.substr(p + 1));
+}
+
+std::vector<std::string> SplitPath(std::string_view s) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : s) {
+    if (c == '\\' || c == '/') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  parts.push_back(cur);
+  return parts;
+}
+
+bool Exists(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+}  // namespace
+
+DriveMap DriveMap::Parse(std::string_view setting) {
+  DriveMap m;
+  std::string item;
+  auto take = [&m](std::string_view it) {
+    while (!it.empty() && it.front() == ' ') it.remove_prefix(1);
+    if (it.size() < 3 || it[1] != '=') return;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(it[0])));
+    if (letter < 'A' || letter > 'Z') return;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(std::string(it.substr(2))), ec);
+    if (!ec) m.roots[letter] = p.lexically_normal();
+  };
+  for (char c : setting) {
+    if (c == ';' || c == ',') {
+      take(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  take(item);
+  return m;
+}
+
+DriveMap DriveMap::FromEnvironment() {
+  const char* v = std::getenv("ORV_DRIVES");
+  return v ? Parse(v) : DriveMap{};
+}
+
+Dos::Dos(DriveMap map, fs::path cwd) : map_(std::move(map)) {
+  std::error_code ec;
+  if (cwd.empty()) cwd = fs::current_path(ec);
+  cwd = fs::absolute(cwd, ec).lexically_normal();
+  for (auto& [letter, root] : map_.roots) {
+    fs::path rel = cwd.lexically_relative(root);
+    if (!rel.empty() && *rel.begin() != "..") {
+      current_drive_ = letter;
+      cur_dir_[letter] = rel == "." ? "" : rel.generic_string();
+      return;
+    }
+  }
+  for (char letter = 'C'; letter <= 'Z'; ++letter) {
+    if (!map_.roots.count(letter)) {
+      map_.roots[letter] = cwd;
+      current_drive_ = letter;
+      return;
+    }
+  }
+}
+
+Dos::~Dos() { CloseAll(); }
+
+std::uint16_t Dos::IoResult() {
+  std::uint16_t r = pending_;
+  pending_ = 0;
+  return r;
+}
+
+void Dos::SetPending(std::uint16_t code) {
+  if (pending_ == 0) pending_ = code;
+}
+
+bool Dos::TakeCritical(int* code) {
+  bool h = critical_happened_;
+  if (code) *code = critical_code_;
+  critical_happened_ = false;
+  critical_code_ = 0;
+  return h;
+}
+
+void Dos::Fail(const DosError& e) {
+  if (e.critical >= 0) {
+    critical_happened_ = true;
+    critical_code_ = e.critical;
+  }
+  SetPending(e.code ? e.code : doserr::kAccessDenied);
+}
+
+bool Dos::Begin(DosOp op, std::string_view name) {
+  (void)op;
+  if (pending_ != 0) return false;
+  ++op_count_;
+  for (const Fault& f : faults_) {
+    bool hit = f.at_op ? f.at_op == op_count_ : (!f.file.empty() && BaseName(name) == BaseName(f.file));
+    if (hit) {
+      Fail(DosError{f.code, f.critical});
+      return false;
+    }
+  }
+  return true;
+}
+
+fs::path Dos::RootOf(char drive) const {
+  auto it = map_.roots.find(drive);
+  return it == map_.roots.end() ? fs::path() : it->second;
+}
+
+bool Dos::DriveExists(char letter) const {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  return map_.roots.count(letter) != 0;
+}
+
+std::optional<fs::path> Dos::HostPath(std::string_view name) const {
+  char drive = current_drive_;
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
+    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    name.remove_prefix(2);
+  }
+  fs::path root = RootOf(drive);
+  if (root.empty()) return std::nullopt;
+  std::vector<std::string> parts;
+  bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
+  if (!absolute) {
+    auto it = cur_dir_.find(drive);
+    if (it != cur_dir_.end())
+      for (auto& p : SplitPath(it->second))
+        if (!p.empty()) parts.push_back(p);
+  }
+  for (auto& p : SplitPath(name)) {
+    if (p.empty() || p == ".") continue;
+    if (p == "..") {
+      if (parts.empty()) return std::nullopt;  // above the drive's root
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(p);
+  }
+  fs::path cur = root;
+  bool missing = false;
+  for (const std::string& p : parts) {
+    if (!missing && Exists(cur / p)) {
+      cur /= p;
+      continue;
+    }
+    if (!missing) {
+      std::error_code ec;
+      fs::path match;
+      for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string n = it->path().filename().string();
+        if (SameIgnoringCase(n, p) && (match.empty() || n < match.filename().string()))
+          match = it->path();
+      }
+      if (!match.empty()) {
+        cur = match;
+        continue;
+      }
+      missing = true;
+    }
+    cur /= Upper(p);
+  }
+  return cur;
+}
+
+bool Dos::GetAttr(std::string_view name, std::uint8_t* attr) {
+  if (pending_ != 0) return false;
+  if (!Begin(DosOp::kAttr, name)) {
+    pending_ = 0;  // attribute reads report through their answer only
+    return false;
+  }
+  auto p = HostPath(name);
+  struct stat st;
+  if (!p || name.empty() || ::stat(p->c_str(), &st) != 0) return false;
+  if (attr) *attr = static_cast<std::uint8_t>((IsReadOnly(st) ? 0x01 : 0) | (S_ISDIR(st.st_mode) ? 0x10 : 0x20));
+  return true;
+}
+
+void Dos::Erase(std::string_view name) {
+  if (!Begin(DosOp::kErase, name)) return;
+  auto p = HostPath(name);
+  if (!p) return Fail({doserr::kPathNotFound});
+  struct stat st;
+  if (::lstat(p->c_str(), &st) != 0) return Fail(DosErrorOf(errno, false));
+  if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail({doserr::kAccessDenied});
+  if (::unlink(p->c_str()) != 0) Fail(DosErrorOf(errno, true));
+}
+
+void Dos::Rename(std::string_view from, std::string_view to) {
+  if (!Begin(DosOp::kRename, from)) return;
+  auto a = HostPath(from);
+  auto b = HostPath(to);
+  if (!a || !b) return Fail({doserr::kPathNotFound});
+  auto drive_of = [this](std::string_view n) {
+    return n.size() >= 2 && n[1] == ':' ? static_cast<char>(std::toupper(static_cast<unsigned char>(n[0])))
+                                        : current_drive_;
+  };
+  if (drive_of(from) != drive_of(to)) return Fail({doserr::kNotSameDevice});
+  struct stat st;
+  if (::lstat(a->c_str(), &st) != 0) return Fail(DosErrorOf(errno, false));
+  // DOS never renames onto an existing name; the host would silently replace it.
+  if (Exists(*b) && !(fs::equivalent(*a, *b))) return Fail({doserr::kAccessDenied});
+  if (::rename(a->c_str(), b->c_str()) != 0) Fail(DosErrorOf(errno, true));
+}
+
+void Dos::MkDir(std::string_view name) {
+  if (!Begin(DosOp::kMkDir, name)) return;
+  auto p = HostPath(name);
+  if (!p) return Fail({doserr::kPathNotFound});
+  if (::mkdir(p->c_str(), 0777) != 0) Fail(errno == ENOENT ? DosError{doserr::kPathNotFound} : DosErrorOf(errno, true));
+}
+
+void Dos::ChDir(std::string_view name) {
+  if (!Begin(DosOp::kChDir, name)) return;
+  char drive = current_drive_;
+  if (name.size() >= 2 && name[1] == ':') drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  if (!DriveExists(drive)) return Fail({doserr::kInvalidDrive});
+  auto p = HostPath(name);
+  struct stat st;
+  if (!p || ::stat(p->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail({doserr::kPathNotFound});
+  fs::path rel = p->lexically_relative(RootOf(drive));
+  cur_dir_[drive] = rel == "." ? "" : rel.generic_string();
+  current_drive_ = drive;
+}
+
+bool Dos::SetCurrentDrive(char letter) {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (!DriveExists(letter)) return false;
+  current_drive_ = letter;
+  return true;
+}
+
+std::string Dos::CurrentDir(char drive) const {
+  if (drive == 0) drive = current_drive_;
+  std::string d;
+  auto it = cur_dir_.find(drive);
+  if (it != cur_dir_.end()) d = it->second;
+  std::replace(d.begin(), d.end(), '/', '\\');
+  return std::string(1, drive) + ":\\" + d;
+}
+
+std::int32_t Dos::DiskFree(char drive) const {
+  if (drive == 0) drive = current_drive_;
+  drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+  fs::path root = RootOf(drive);
+  if (root.empty()) return -1;
+  struct statvfs sv;
+  if (::statvfs(root.c_str(), &sv) != 0) return -1;
+  unsigned long long bytes = static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize;
+  return bytes > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(bytes);
+}
+
+void Dos::CloseAll() {
+  std::vector<RecordFile*> files(open_files_.begin(), open_files_.end());
+  for (RecordFile* f : files) f->Release();
+}
+
+// ---------------------------------------------------------------------------
+
+RecordFile::RecordFile(Dos& dos) : dos_(dos) {}
+
+RecordFile::~RecordFile() { Release(); }
+
+void RecordFile::Assign(std::string_view name) { name_ = std::string(name.substr(0, 79)); }
+
+void RecordFile::Release() {
+  if (fd_ < 0) return;
+  FlushBuffer();
+  ::close(fd_);
+  fd_ = -1;
+  buf_.clear();
+  dos_.open_files_.erase(this);
+}
+
+void RecordFile::Open(bool create, std::uint16_t record_size) {
+  if (!dos_.Begin(create ? DosOp::kCreate : DosOp::kOpen, name_)) return;
+  if (fd_ >= 0) Release();  // opening an open file closes it first
+  if (record_size == 0) return dos_.Fail({doserr::kFileNotAssigned});
+  auto p = dos_.HostPath(name_);
+  if (name_.empty() || !p) return dos_.Fail({doserr::kPathNotFound});
+  struct stat st;
+  bool exists = ::stat(p->c_str(), &st) == 0;
+  if (exists && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return dos_.Fail({doserr::kAccessDenied});
+  if (!exists && !create) {
+    struct stat dst;
+    bool dir_ok = ::stat(p->parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
+    return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
+  }
+  int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+  int fd = ::open(p->c_str(), flags, 0666);
+  if (fd < 0) {
+    DosError e = DosErrorOf(errno, false);
+    if (errno == ENOENT) e.code = doserr::kPathNotFound;
+    return dos_.Fail(e);
+  }
+  struct stat ost;
+  ::fstat(fd, &ost);
+  fd_ = fd;
+  record_size_ = record_size;
+  pos_ = 0;
+  size_ = static_cast<std::uint64_t>(ost.st_size);
+  buf_.clear();
+  buf_start_ = 0;
+  dirty_lo_ = dirty_hi_ = 0;
+  dos_.open_files_.insert(this);
+}
+
+void RecordFile::Reset(std::uint16_t record_size) { Open(false, record_size); }
+void RecordFile::Rewrite(std::uint16_t record_size) { Open(true, record_size); }
+
+bool RecordFile::FlushBuffer() {
+  if (dirty_hi_ <= dirty_lo_) return true;
+  const std::uint8_t* p = buf_.data() + (dirty_lo_ - buf_start_);
+  std::uint64_t off = dirty_lo_, left = dirty_hi_ - dirty_lo_;
+  dirty_lo_ = dirty_hi_ = 0;
+  while (left > 0) {
+    ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(off));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      dos_.Fail(n < 0 ? DosErrorOf(errno, true) : DosError{doserr::kDiskWriteError});
+      return false;
+    }
+    p += n;
+    off += static_cast<std::uint64_t>(n);
+    left -= static_cast<std::uint64_t>(n);
+  }
+  return true;
+}
+
+void RecordFile::Read(void* record) {
+  if (!dos_.Begin(DosOp::kRead, name_)) return;
+  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  std::uint64_t rs = record_size_;
+  if (pos_ + rs > size_) return dos_.Fail({doserr::kDiskReadError});
+  if (!(pos_ >= buf_start_ && pos_ + rs <= buf_start_ + buf_.size())) {
+    if (!FlushBuffer()) return;
+    std::uint64_t want = std::min<std::uint64_t>(std::max<std::uint64_t>(kBufferBytes, rs), size_ - pos_);
+    buf_.resize(want);
+    buf_start_ = pos_;
+    std::uint64_t got = 0;
+    while (got < want) {
+      ssize_t n = ::pread(fd_, buf_.data() + got, want - got, static_cast<off_t>(pos_ + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::uint64_t>(n);
+    }
+    buf_.resize(got);
+    if (got < rs) {
+      DosError e = got == 0 && errno != 0 ? DosErrorOf(errno, false) : DosError{};
+      dos_.Fail(DosError{doserr::kDiskReadError, e.critical});
+      return;
+    }
+  }
+  std::memcpy(record, buf_.data() + (pos_ - buf_start_), rs);
+  pos_ += rs;
+}
+
+void RecordFile::Write(const void* record) {
+  if (!dos_.Begin(DosOp::kWrite, name_)) return;
+  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  std::uint64_t rs = record_size_;
+  bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
+              pos_ + rs <= buf_start_ + std::max<std::uint64_t>(kBufferBytes, rs);
+  if (!fits) {
+    if (!FlushBuffer()) return;
+    buf_.clear();
+    buf_start_ = pos_;
+  }
+  std::uint64_t at = pos_ - buf_start_;
+  if (buf_.size() < at + rs) buf_.resize(at + rs);
+  std::memcpy(buf_.data() + at, record, rs);
+  if (dirty_hi_ <= dirty_lo_) {
+    dirty_lo_ = pos_;
+    dirty_hi_ = pos_ + rs;
+  } else {
+    dirty_lo_ = std::min(dirty_lo_, pos_);
+    dirty_hi_ = std::max(dirty_hi_, pos_ + rs);
+  }
+  pos_ += rs;
+  size_ = std::max(size_, pos_);
+}
+
+void RecordFile::Seek(std::int32_t record) {
+  if (!dos_.Begin(DosOp::kSeek, name_)) return;
+  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  if (record < 0) return dos_.Fail({doserr::kDiskReadError});
+  pos_ = static_cast<std::uint64_t>(record) * record_size_;
+}
+
+std::int32_t RecordFile::FileSize() {
+  if (dos_.pending_ != 0) return 0;
+  if (fd_ < 0) {
+    dos_.Fail({doserr::kFileNotOpen});
+    return 0;
+  }
+  return static_cast<std::int32_t>(size_ / record_size_);
+}
+
+std::int32_t RecordFile::FilePos() {
+  if (dos_.pending_ != 0) return 0;
+  if (fd_ < 0) {
+    dos_.Fail({doserr::kFileNotOpen});
+    return 0;
+  }
+  return static_cast<std::int32_t>(pos_ / record_size_);
+}
+
+bool RecordFile::Eof() {
+  if (dos_.pending_ != 0 || fd_ < 0) return true;
+  return pos_ / record_size_ >= size_ / record_size_;
+}
+
+void RecordFile::Close() {
+  if (!dos_.Begin(DosOp::kClose, name_)) return;
+  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  bool ok = FlushBuffer();
+  int r = ::close(fd_);
+  int e = errno;
+  fd_ = -1;
+  buf_.clear();
+  dos_.open_files_.erase(this);
+  if (ok && r != 0) dos_.Fail(DosErrorOf(e, true));
+}
+
+}  // namespace orv

@@ -1,0 +1,157 @@
+#pragma once
+// DOS file services on the host: DOS names resolved through the drive map and matched
+// case-insensitively, the pending I/O result, the critical-error record, and fault
+// injection for tests.
+//
+// As on the original platform, every file operation leaves a pending result that the
+// next check takes; while a result is pending, further file operations do nothing and
+// leave it as it is.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/errors.h"
+
+namespace orv {
+
+class RecordFile;
+
+// Drive letters and the host directories they stand for. Read from the setting
+// ORV_DRIVES ("A=/path/to/floppy;C=/srv/dos", separators ';' or ','). A drive that
+// is not mapped does not exist. When the current directory lies under no mapped
+// drive, it becomes the current drive under the first free letter from C on.
+struct DriveMap {
+  std::map<char, std::filesystem::path> roots;
+  static DriveMap Parse(std::string_view setting);
+  static DriveMap FromEnvironment();
+};
+
+// A planned failure of a file operation, for tests of the error paths.
+struct Fault {
+  long at_op = 0;     // fail the Nth counted operation (1-based); 0: use `file`
+  std::string file;   // fail every operation on this DOS name (case-insensitive base name)
+  std::uint16_t code = doserr::kAccessDenied;
+  int critical = -1;  // a DOS critical-error code to record beside it, or -1
+};
+
+// The kinds of counted operation, for fault plans and the fault sweep's report.
+enum class DosOp { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kErase, kRename, kAttr, kMkDir, kChDir };
+
+class Dos {
+ public:
+  // `cwd` is the host directory that stands for the current directory (default: the
+  // process's own).
+  explicit Dos(DriveMap map = DriveMap::FromEnvironment(), std::filesystem::path cwd = {});
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // The pending I/O result: taking it clears it.
+  std::uint16_t IoResult();
+  std::uint16_t PendingResult() const { return pending_; }
+  void SetPending(std::uint16_t code);
+  // The critical-error record: whether a critical error happened since the last
+  // take, and its code; taking clears it.
+  bool TakeCritical(int* code);
+
+  // Host path of a DOS name; nullopt for a name on a drive that does not exist or a
+  // path that climbs above its root. Existing files and directories are matched
+  // case-insensitively; a missing last part is spelt in upper case, as DOS creates it.
+  std::optional<std::filesystem::path> HostPath(std::string_view dos_name) const;
+
+  // File attributes (existence): true when the name's attributes can be read (a
+  // directory counts). Does nothing and answers false while a result is pending.
+  // Sets *attr: bit 0 read-only (no write permission bits), bit 4 directory.
+  bool GetAttr(std::string_view name, std::uint8_t* attr = nullptr);
+  void Erase(std::string_view name);
+  void Rename(std::string_view from, std::string_view to);
+  void MkDir(std::string_view name);
+  void ChDir(std::string_view name);  // also changes the current drive when named
+  char CurrentDrive() const { return current_drive_; }
+  bool SetCurrentDrive(char letter);
+  std::string CurrentDir(char drive = 0) const;  // "C:\ORV" style
+  bool DriveExists(char letter) const;
+  // Free space in bytes as DOS reported it: capped at 2^31 - 1; -1 for no such drive.
+  std::int32_t DiskFree(char drive = 0) const;
+
+  // DOS switches that have no effect on this platform but keep their state.
+  bool ctrl_break_check = true;
+  bool write_verify = false;
+
+  // Fault injection.
+  void InjectFault(const Fault& f) { faults_.push_back(f); }
+  void ClearFaults() { faults_.clear(); }
+  long OpCount() const { return op_count_; }
+  // Flushes and closes every record file still open (the end of the program).
+  void CloseAll();
+
+ private:
+  friend class RecordFile;
+  // Starts a counted operation on `name`: false (and the operation is not done)
+  // when a result is pending or a planned fault hits it.
+  bool Begin(DosOp op, std::string_view name);
+  void Fail(const DosError& e);
+  std::filesystem::path RootOf(char drive) const;
+
+  DriveMap map_;
+  char current_drive_ = 'C';
+  std::map<char, std::string> cur_dir_;  // per drive, relative to its root, '/'-separated
+  std::uint16_t pending_ = 0;
+  bool critical_happened_ = false;
+  int critical_code_ = 0;
+  std::vector<Fault> faults_;
+  long op_count_ = 0;
+  std::set<RecordFile*> open_files_;
+};
+
+// A file of fixed-size records numbered from 0, opened in DOS mode 2 (read and
+// write). Reads and writes go through a buffer; a program end of any kind flushes
+// it (Dos::CloseAll).
+class RecordFile {
+ public:
+  explicit RecordFile(Dos& dos);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  void Assign(std::string_view name);  // cut to 79 characters
+  void Reset(std::uint16_t record_size);    // open an existing file
+  void Rewrite(std::uint16_t record_size);  // create, truncating an existing file
+  void Read(void* record);                   // one record at the file position
+  void Write(const void* record);            // one record at the file position
+  void Seek(std::int32_t record);
+  std::int32_t FileSize();  // in whole records; 0 while a result is pending
+  std::int32_t FilePos();
+  // At the end when the position has reached the size in whole records, and also
+  // when the file is not open or a result is pending.
+  bool Eof();
+  void Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+  std::uint16_t RecordSize() const { return record_size_; }
+
+ private:
+  friend class Dos;
+  void Open(bool create, std::uint16_t record_size);
+  bool FlushBuffer();
+  void Release();
+
+  Dos& dos_;
+  std::string name_;
+  int fd_ = -1;
+  std::uint16_t record_size_ = 128;
+  std::uint64_t pos_ = 0;   // byte position
+  std::uint64_t size_ = 0;  // byte size, including buffered writes
+  // One window of the file: bytes [buf_start_, buf_start_ + buf_.size()).
+  std::vector<std::uint8_t> buf_;
+  std::uint64_t buf_start_ = 0;
+  std::uint64_t dirty_lo_ = 0, dirty_hi_ = 0;  // dirty byte range, empty when equal
+};
+
+}  // namespace orv

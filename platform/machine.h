@@ -1,0 +1,59 @@
+#pragma once
+// The machine the product runs on: screen, keyboard, clock, speaker and DOS, behind
+// one object. Product code never touches the host directly.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos/dos.h"
+#include "platform/input/line_editor.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/window.h"
+
+namespace orv {
+
+class Machine {
+ public:
+  Machine(Console& console, Dos& dos) : con(console), dos(dos) {}
+
+  Console& con;
+  Dos& dos;
+  Screen screen;
+  WindowOptions window_options;
+  EditorOptions editor;
+  std::vector<std::string> args;              // command-line parameters, without the program
+  std::map<std::string, std::string> env;     // the environment (COMSPEC, PATH, ...)
+  std::string program_dir;                    // directory of the running program (host path)
+
+  // Keyboard, as the BIOS service gives it.
+  bool KeyPressed();
+  KeyCode ReadKey();  // waits, making the idle call
+  void DiscardKeys();  // throws away keys typed ahead (not piped input)
+  void Idle();
+
+  // Clock and speaker.
+  void Delay(int ms);
+  std::int64_t Millis() { return con.Millis(); }
+  CivilTime Now() { return con.Now(); }
+  std::uint32_t BiosTicks() { return TicksOfDay(con.Now()); }
+  void Sound(int hz) { con.Sound(hz); }
+  void NoSound() { con.NoSound(); }
+
+  // Display: Refresh may skip frames to bound the rate; Flush shows everything now.
+  void Refresh() { con.Present(screen); }
+  void Flush() { con.Flush(screen); }
+  int VideoMode() { return con.VideoMode(); }
+  bool Monochrome() {
+    int m = VideoMode();
+    return m == 0 || m == 2 || m == 7;
+  }
+
+  std::string Env(const std::string& name) const {
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  }
+};
+
+}  // namespace orv
