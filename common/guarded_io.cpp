@@ -1,0 +1,124 @@
+#include "common/guarded_io.h"
+
+#include <vector>
+
+#include "common/error_report.h"
+#include "common/keyboard.h"
+
+namespace orv {
+
+bool CheckIo(Runtime& rt) {
+  Machine& m = rt.m;
+  std::uint16_t r = m.dos.IoResult();
+  int c = 0;
+  std::uint16_t code = r;
+  if (m.dos.TakeCritical(&c)) {
+    if (c == 0) c = 13;
+    code = static_cast<std::uint16_t>(c * 256 + (r % 256));
+  }
+  if (code == 0) return true;
+  ReportError(rt, code);
+  const std::uint8_t attr = rt.Cfg(NewCnf::NORMAL_ATTR);
+  m.screen.FastWrite(" CORRECT AND", 25, 14, static_cast<std::uint8_t>(attr | 0x80));
+  PressAnyKey(rt);
+  m.screen.FastWrite(RepeatChar(' ', 12), 25, 14, attr);
+  return false;
+}
+
+// Each guarded operation repeats a step while its check fails and AbortFlag is clear,
+// and the whole operation while its closing check fails and AbortFlag is clear. Every
+// report sets AbortFlag, so no step is ever tried twice.
+template <typename Step>
+static void Guarded(Runtime& rt, Step step) {
+  do {
+    step();
+  } while (!CheckIo(rt) && !rt.AbortFlag);
+}
+
+void OpenRecordFile(Runtime& rt, RecordFile& f, std::string_view name, std::uint16_t record_size) {
+  rt.AbortFlag = false;
+  do {
+    f.Assign(name);
+    Guarded(rt, [&] { f.Reset(record_size); });
+  } while (!CheckIo(rt) && !rt.AbortFlag);
+}
+
+void CreateRecordFile(Runtime& rt, RecordFile& f, std::string_view name, std::uint16_t record_size) {
+  rt.AbortFlag = false;
+  do {
+    f.Assign(name);
+    bool ok = true;
+    do {
+      f.Rewrite(record_size);
+      ok = CheckIo(rt);
+    } while (!ok && !rt.AbortFlag);
+    if (ok) {
+      std::vector<std::uint8_t> zero(record_size, 0);
+      std::int32_t n = 0;
+      AppendRecord(rt, f, n, zero.data());
+    }
+  } while (!CheckIo(rt) && !rt.AbortFlag);
+}
+
+void AppendRecord(Runtime& rt, RecordFile& f, std::int32_t& record_no, const void* record) {
+  do {
+    bool ok = true;
+    do {
+      record_no = f.FileSize();
+      f.Seek(record_no);
+      ok = CheckIo(rt);
+    } while (!ok && !rt.AbortFlag);
+    if (ok) Guarded(rt, [&] { f.Write(record); });
+  } while (!CheckIo(rt) && !rt.AbortFlag);
+}
+
+namespace {
+template <typename Transfer>
+void AtRecord(Runtime& rt, RecordFile& f, std::int32_t record_no, Transfer transfer) {
+  do {
+    std::int32_t size = f.FileSize();
+    if (rt.m.dos.PendingResult() == 0 && size < record_no) {
+      rt.AbortFlag = true;
+      ReportError(rt, doserr::kRangeCheck);
+      break;
+    }
+    bool ok = true;
+    do {
+      f.Seek(record_no);
+      ok = CheckIo(rt);
+    } while (!ok && !rt.AbortFlag);
+    if (ok) Guarded(rt, transfer);
+  } while (!CheckIo(rt) && !rt.AbortFlag);
+}
+}  // namespace
+
+void ReadRecordAt(Runtime& rt, RecordFile& f, std::int32_t record_no, void* record) {
+  AtRecord(rt, f, record_no, [&] {
+    // A read just past the last record transfers nothing and is no error.
+    if (f.IsOpen() && f.FileSize() == record_no && rt.m.dos.PendingResult() == 0) return;
+    f.Read(record);
+  });
+}
+
+void WriteRecordAt(Runtime& rt, RecordFile& f, std::int32_t record_no, const void* record) {
+  AtRecord(rt, f, record_no, [&] { f.Write(record); });
+}
+
+void CloseRecordFile(Runtime& rt, RecordFile& f) {
+  Guarded(rt, [&] { f.Close(); });
+}
+
+void RewriteHeader(Runtime& rt, std::string_view name, std::uint16_t record_size, const void* record) {
+  RecordFile f(rt.m.dos);
+  OpenRecordFile(rt, f, name, record_size);
+  WriteRecordAt(rt, f, 0, record);
+  CloseRecordFile(rt, f);
+}
+
+Real6 FreeMemoryKB(const Runtime& rt) {
+  std::int64_t free_bytes = rt.memory_reserve_bytes - rt.memory_used_bytes;
+  if (free_bytes < 0) free_bytes = 0;
+  return Real6::FromDouble(static_cast<double>(free_bytes) / 1024.0);
+}
+
+}  // namespace orv

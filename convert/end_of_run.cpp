@@ -1,0 +1,29 @@
+#include "convert/end_of_run.h"
+
+#include "common/guarded_io.h"
+
+namespace orv {
+
+void EndOfRun(Run& run) {
+  if (run.AbortFlag) return;
+  for (const char* ext : {".CUS", ".APK", ".PRK", ".EMP", ".TAX", ".APV", ".CHR", ".OLD", ".BAK"})
+    DeleteIfExists(run, run.SetFile(ext));
+  DeleteIfExists(run, "ORV.TMP");
+
+  struct Empty {
+    const char* ext;
+    std::uint16_t size;
+  };
+  static constexpr Empty kEmpty[] = {{".GLR", 69}, {".APR", 200}, {".ARR", 200}};
+  for (const Empty& e : kEmpty) {
+    RecordFile f(run.m.dos);
+    CreateRecordFile(run, f, run.SetFile(e.ext), e.size);
+    if (!run.AbortFlag) CloseRecordFile(run, f);
+    run.AbortFlag = false;
+  }
+  RecordFile ckf(run.m.dos);
+  CreateRecordFile(run, ckf, run.SetFile(".CKF"), 108);
+  if (!run.AbortFlag) CloseRecordFile(run, ckf);
+}
+
+}  // namespace orv

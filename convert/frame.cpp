@@ -1,0 +1,93 @@
+#include "convert/frame.h"
+
+namespace orv {
+
+Frame::Frame(Run& r, const FrameSpec& s)
+    : run(r), spec(s), old_file(r.m.dos), new_file(r.m.dos), old_rec(s.old_size, 0), new_rec(s.new_size, 0),
+      count(s.count_start) {}
+
+std::string Frame::OldName() const {
+  return run.SetFile(spec.handling == OldFileHandling::kRenameToOld ? std::string_view(".OLD") : spec.old_ext);
+}
+
+std::string Frame::NewName() const { return run.SetFile(spec.new_ext); }
+
+void Frame::Begin() {
+  Screen& s = run.m.screen;
+  s.Write(spec.title);
+  progress_col = s.CursorCol();
+  progress_row = s.CursorRow();
+  if (spec.handling == OldFileHandling::kRenameToOld) {
+    if (spec.clear_old) DeleteIfExists(run, run.SetFile(".OLD"));
+    run.m.dos.Rename(run.SetFile(spec.old_ext), run.SetFile(".OLD"));
+  }
+  old_file.Assign(OldName());
+  old_file.Reset(spec.old_size);
+  new_file.Assign(NewName());
+  new_file.Rewrite(spec.new_size);
+  run.m.Refresh();
+}
+
+void Frame::ReadHeaders() {
+  for (int i = 0; i < spec.skip_headers; ++i) {
+    old_file.Read(old_rec.data());
+    headers.push_back(old_rec);
+  }
+}
+
+void Frame::WriteZeroHeader() {
+  std::vector<std::uint8_t> zero(spec.new_size, 0);
+  new_file.Write(zero.data());
+}
+
+void Frame::ShowCount() {
+  Screen& s = run.m.screen;
+  const Rect& w = s.Window();
+  s.GotoXY(progress_col - w.x1 + 1, progress_row - w.y1 + 1);
+  s.Write(std::to_string(count));
+  run.m.Refresh();
+}
+
+void Frame::ReadNext() {
+  old_file.Read(old_rec.data());
+  ++count;
+  if (spec.count == CountDisplay::kAfterRead) ShowCount();
+}
+
+void Frame::Write(const std::uint8_t* record) {
+  new_file.Write(record);
+  if (spec.count == CountDisplay::kAfterWrite) ShowCount();
+}
+
+void Frame::CloseFiles() {
+  old_file.Close();
+  new_file.Close();
+}
+
+void Frame::End() {
+  run.m.screen.WriteLn();
+  run.m.Refresh();
+}
+
+void RunFrame(Run& run, const FrameSpec& spec, const ConverterHooks& hooks) {
+  Frame f(run, spec);
+  f.Begin();
+  f.ReadHeaders();
+  if (spec.zero_header) {
+    f.WriteZeroHeader();
+  } else if (hooks.header) {
+    hooks.header(f);
+  }
+  std::fill(f.new_rec.begin(), f.new_rec.end(), 0);
+  while (!f.AtEnd()) {
+    f.ReadNext();
+    bool deleted = hooks.deleted ? hooks.deleted(f) : (spec.skip_deleted && f.OldStatus() != 0);
+    if (deleted) continue;
+    if (hooks.map) hooks.map(f);
+  }
+  f.CloseFiles();
+  if (hooks.post) hooks.post(f);
+  f.End();
+}
+
+}  // namespace orv

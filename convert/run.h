@@ -1,0 +1,38 @@
+#pragma once
+// Run-wide state of one conversion run.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/runtime.h"
+#include "platform/program.h"
+
+namespace orv {
+
+inline constexpr std::size_t kNumberMapBytes = 18000;
+
+struct Run : Runtime {
+  explicit Run(Machine& machine) : Runtime(machine) {}
+
+  std::string DataSetName;  // at most 8 characters, without leading and trailing blanks
+  bool AlphaNumbers = false;
+  std::array<std::uint8_t, kNumberMapBytes> NumberMap{};
+  std::string PayrollState;  // at most 2 characters
+
+  // The name of a file of the set: DataSetName followed by the extension.
+  std::string SetFile(std::string_view ext) const { return DataSetName + std::string(ext); }
+};
+
+// A file exists when its attributes can be read (a directory counts). The test takes
+// and clears a pending result left by an earlier unchecked operation; a file tested
+// while one is pending counts as absent.
+bool FileExists(Run& run, std::string_view name);
+// A plain DOS delete, only when the file exists; a failure stays pending.
+void DeleteIfExists(Run& run, std::string_view name);
+
+// Turns an old day, month and year into a DayNumber, repairing a missing day and an
+// impossible day of the month; a date that stays impossible writes the message line
+// and ends the program (ProgramEnd).
+DayNumber RepairOldDate(Run& run, int& day, int& month, int& year, std::string_view label);
+
+}  // namespace orv

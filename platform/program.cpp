@@ -1,0 +1,62 @@
+#include "platform/program.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/terminal/stream_console.h"
+#if __has_include("platform/terminal/terminal_console.h")
+#include "platform/terminal/terminal_console.h"
+#define ORV_HAVE_TERMINAL 1
+#endif
+
+extern char** environ;
+
+namespace orv {
+
+int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::function<void(Machine&)>& body) {
+  if (argc == 2) {
+    std::string_view a = argv[1];
+    if (a == "--help") {
+      std::fputs(std::string(info.usage).c_str(), stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("%.*s %s\n", static_cast<int>(info.name.size()), info.name.data(), ORV_VERSION);
+      return 0;
+    }
+  }
+  std::unique_ptr<Console> console;
+#ifdef ORV_HAVE_TERMINAL
+  if (::isatty(STDIN_FILENO)) console = MakeTerminalConsole();
+#endif
+  if (!console) console = std::make_unique<StreamConsole>(STDIN_FILENO, stdout);
+
+  Dos dos;
+  Machine m(*console, dos);
+  for (int i = 1; i < argc; ++i) m.args.emplace_back(argv[i]);
+  for (char** e = environ; e && *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq != std::string::npos) m.env[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  std::error_code ec;
+  m.program_dir = std::filesystem::canonical("/proc/self/exe", ec).parent_path().string();
+
+  int code = 0;
+  try {
+    body(m);
+  } catch (const ProgramEnd& end) {
+    code = end.exit_code;
+  }
+  dos.CloseAll();
+  console->Finish(m.screen);
+  return code;
+}
+
+}  // namespace orv

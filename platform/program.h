@@ -1,0 +1,27 @@
+#pragma once
+// The one way in and out of a program: the command line, the choice of console
+// (terminal, or stream for piped input), the machine, and the single exit path that
+// flushes and closes the files and restores the terminal on every kind of end.
+#include <functional>
+#include <string_view>
+
+namespace orv {
+
+class Machine;
+
+// Thrown to end the program from deep inside (an impossible date in an old record);
+// the exit path catches it.
+struct ProgramEnd {
+  int exit_code = 0;
+};
+
+struct ProgramInfo {
+  std::string_view name;   // as the user calls it
+  std::string_view usage;  // printed by --help
+};
+
+// `--help` and `--version` as the only argument print usage or version and return 0;
+// every other command line goes to the program as its parameters.
+int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::function<void(Machine&)>& body);
+
+}  // namespace orv
