@@ -1,0 +1,231 @@
+#include "platform/dos/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "support/test_run.h"
+
+namespace orv {
+namespace {
+
+using testing::Bytes;
+using testing::ScratchDir;
+
+TEST(DosNames, MatchExistingFilesInAnyCaseAndCreateInUpperCase) {
+  ScratchDir d;
+  d.Write("acme.glt", Bytes(10, 1));
+  Dos dos(DriveMap{}, d.path());
+  EXPECT_TRUE(dos.GetAttr("ACME.GLT"));
+  EXPECT_TRUE(dos.GetAttr("Acme.Glt"));
+  EXPECT_EQ(dos.HostPath("ACME.GLT")->filename(), "acme.glt");
+  RecordFile f(dos);
+  f.Assign("new.gla");
+  f.Rewrite(4);
+  f.Close();
+  EXPECT_EQ(dos.IoResult(), 0);
+  EXPECT_TRUE(d.Exists("NEW.GLA"));
+}
+
+TEST(DosNames, DirectoryCountsAsExistingAndNamesMayNotClimbAboveTheRoot) {
+  ScratchDir d;
+  std::filesystem::create_directory(d / "SUB");
+  Dos dos(DriveMap{}, d.path());
+  std::uint8_t attr = 0;
+  EXPECT_TRUE(dos.GetAttr("sub", &attr));
+  EXPECT_EQ(attr & 0x10, 0x10);
+  EXPECT_FALSE(dos.HostPath("..\\outside").has_value());
+  RecordFile f(dos);
+  f.Assign("..\\X.GLR");
+  f.Rewrite(69);
+  EXPECT_EQ(dos.IoResult(), doserr::kPathNotFound);
+}
+
+TEST(DosNames, DriveLettersMapToHostDirectories) {
+  ScratchDir a, c;
+  a.Write("INSTALL.EXE", Bytes(3, 0));
+  Dos dos(DriveMap::Parse("A=" + a.path().string() + ";c=" + c.path().string()), c.path());
+  EXPECT_EQ(dos.CurrentDrive(), 'C');
+  EXPECT_TRUE(dos.GetAttr("A:\\install.exe"));
+  EXPECT_FALSE(dos.GetAttr("B:\\INSTALL.EXE"));
+  EXPECT_EQ(dos.DiskFree('B'), -1);
+  EXPECT_GT(dos.DiskFree('A'), 0);
+  dos.MkDir("C:\\ORV");
+  dos.ChDir("C:\\ORV");
+  EXPECT_EQ(dos.IoResult(), 0);
+  EXPECT_EQ(dos.CurrentDir(), "C:\\ORV");
+  EXPECT_TRUE(std::filesystem::is_directory(c / "ORV"));
+}
+
+TEST(DosPendingResult, LaterOperationsDoNothingWhileAResultIsPending) {
+  ScratchDir d;
+  d.Write("A.DAT", Bytes(8, 7));
+  Dos dos(DriveMap{}, d.path());
+  dos.Rename("MISSING.DAT", "B.DAT");
+  EXPECT_EQ(dos.PendingResult(), doserr::kFileNotFound);
+  // A failed rename never leads to truncating the file that failed to move.
+  RecordFile f(dos);
+  f.Assign("A.DAT");
+  f.Rewrite(4);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_TRUE(f.Eof());
+  EXPECT_FALSE(dos.GetAttr("A.DAT"));  // answers "absent" while a result is pending
+  EXPECT_EQ(dos.IoResult(), doserr::kFileNotFound);
+  EXPECT_EQ(dos.IoResult(), 0);
+  EXPECT_EQ(d.Read("A.DAT"), Bytes(8, 7));
+}
+
+TEST(DosRename, NeverReplacesAnExistingFile) {
+  ScratchDir d;
+  d.Write("A.GLT", Bytes{1});
+  d.Write("A.OLD", Bytes{2});
+  Dos dos(DriveMap{}, d.path());
+  dos.Rename("A.GLT", "A.OLD");
+  EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
+  EXPECT_EQ(d.Read("A.OLD"), Bytes{2});
+  EXPECT_EQ(d.Read("A.GLT"), Bytes{1});
+}
+
+TEST(DosErase, ReadOnlyFilesAndDirectoriesAreRefused) {
+  ScratchDir d;
+  d.Write("RO.DAT", Bytes{1});
+  ::chmod((d / "RO.DAT").c_str(), 0444);
+  std::filesystem::create_directory(d / "DIR");
+  Dos dos(DriveMap{}, d.path());
+  std::uint8_t attr = 0;
+  ASSERT_TRUE(dos.GetAttr("RO.DAT", &attr));
+  EXPECT_EQ(attr & 1, 1);
+  dos.Erase("RO.DAT");
+  EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
+  dos.Erase("DIR");
+  EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
+  dos.Erase("NONE.DAT");
+  EXPECT_EQ(dos.IoResult(), doserr::kFileNotFound);
+  RecordFile f(dos);
+  f.Assign("RO.DAT");
+  f.Reset(1);  // opened for reading and writing
+  EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
+}
+
+TEST(RecordFileIo, ReadsWholeRecordsAndStopsAtTheLastWholeOne) {
+  ScratchDir d;
+  Bytes data;
+  for (int i = 0; i < 10; ++i) data.push_back(static_cast<std::uint8_t>(i));
+  d.Write("R.DAT", data);  // three records of 3 and a partial one
+  Dos dos(DriveMap{}, d.path());
+  RecordFile f(dos);
+  f.Assign("R.DAT");
+  f.Reset(3);
+  EXPECT_EQ(f.FileSize(), 3);
+  std::vector<Bytes> got;
+  while (!f.Eof()) {
+    Bytes r(3);
+    f.Read(r.data());
+    got.push_back(r);
+  }
+  EXPECT_EQ(dos.IoResult(), 0);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2], (Bytes{6, 7, 8}));
+  // Reading at the partial record is a short read.
+  f.Seek(3);
+  Bytes r(3, 0xEE);
+  f.Read(r.data());
+  EXPECT_EQ(dos.IoResult(), doserr::kDiskReadError);
+  f.Close();
+}
+
+TEST(RecordFileIo, MixedReadsAndWritesStayCoherentAcrossTheBuffer) {
+  ScratchDir d;
+  Dos dos(DriveMap{}, d.path());
+  RecordFile f(dos);
+  f.Assign("MIX.DAT");
+  f.Rewrite(100);
+  const int n = 2000;  // well beyond one buffer
+  for (int i = 0; i < n; ++i) {
+    Bytes r(100, static_cast<std::uint8_t>(i));
+    f.Write(r.data());
+  }
+  for (int i : {5, 1999, 700, 0}) {
+    f.Seek(i);
+    Bytes r(100);
+    f.Read(r.data());
+    EXPECT_EQ(r[0], static_cast<std::uint8_t>(i));
+    Bytes w(100, 0xAB);
+    f.Seek(i);
+    f.Write(w.data());
+  }
+  f.Seek(700);
+  Bytes r(100);
+  f.Read(r.data());
+  EXPECT_EQ(r[99], 0xAB);
+  f.Close();
+  EXPECT_EQ(dos.IoResult(), 0);
+  auto recs = d.Records("MIX.DAT", 100);
+  ASSERT_EQ(recs.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(recs[1999][0], 0xAB);
+  EXPECT_EQ(recs[1998][0], static_cast<std::uint8_t>(1998));
+}
+
+TEST(RecordFileIo, NotOpenAndEndOfProgramFlush) {
+  ScratchDir d;
+  {
+    Dos dos(DriveMap{}, d.path());
+    RecordFile f(dos);
+    Bytes r(4, 9);
+    f.Assign("X.DAT");
+    f.Write(r.data());
+    EXPECT_EQ(dos.IoResult(), doserr::kFileNotOpen);
+    f.Rewrite(4);
+    f.Write(r.data());
+    f.Write(r.data());
+    dos.CloseAll();  // the program's end, without a Close of its own
+    EXPECT_FALSE(f.IsOpen());
+  }
+  EXPECT_EQ(d.Read("X.DAT").size(), 8u);
+}
+
+TEST(DosFaults, NthOperationOrEveryOperationOnAFileFails) {
+  ScratchDir d;
+  d.Write("A.DAT", Bytes(4, 1));
+  Dos dos(DriveMap{}, d.path());
+  long before = dos.OpCount();
+  dos.InjectFault({.at_op = before + 2, .file = "", .code = doserr::kDiskWriteError, .critical = -1});
+  RecordFile f(dos);
+  f.Assign("A.DAT");
+  f.Reset(4);                   // op 1
+  Bytes r(4);
+  f.Read(r.data());             // op 2 fails
+  EXPECT_EQ(dos.IoResult(), doserr::kDiskWriteError);
+  dos.ClearFaults();
+  dos.InjectFault({.at_op = 0, .file = "b.dat", .code = doserr::kWriteProtect, .critical = critical::kWriteProtect});
+  RecordFile g(dos);
+  g.Assign("B.DAT");
+  g.Rewrite(4);
+  int crit = -1;
+  EXPECT_TRUE(dos.TakeCritical(&crit));
+  EXPECT_EQ(crit, 0);
+  EXPECT_EQ(dos.IoResult(), doserr::kWriteProtect);
+  EXPECT_FALSE(d.Exists("B.DAT"));
+}
+
+TEST(DosErrors, HostErrorsMapToDosCodes) {
+  struct Case {
+    int e;
+    bool writing;
+    std::uint16_t code;
+    int critical;
+  } cases[] = {
+      {ENOENT, false, 2, -1}, {ENOTDIR, false, 3, -1}, {EMFILE, false, 4, -1}, {EACCES, false, 5, -1},
+      {EPERM, true, 5, -1},   {EBADF, false, 6, -1},   {ENOMEM, false, 8, -1}, {ENOSPC, true, 101, -1},
+      {EIO, true, 101, -1},   {EIO, false, 100, -1},   {EROFS, true, 19, 0},
+  };
+  for (const Case& c : cases) {
+    DosError e = DosErrorOf(c.e, c.writing);
+    EXPECT_EQ(e.code, c.code) << c.e;
+    EXPECT_EQ(e.critical, c.critical) << c.e;
+  }
+}
+
+}  // namespace
+}  // namespace orv
