@@ -2,6 +2,7 @@
 // Run-wide state of one conversion run.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/runtime.h"
@@ -11,6 +12,8 @@ namespace orv {
 
 inline constexpr std::size_t kNumberMapBytes = 18000;
 
+struct ChartOfAccounts;  // convert/gl/chart_table.h
+
 struct Run : Runtime {
   explicit Run(Machine& machine) : Runtime(machine) {}
 
@@ -18,6 +21,13 @@ struct Run : Runtime {
   bool AlphaNumbers = false;
   std::array<std::uint8_t, kNumberMapBytes> NumberMap{};
   std::string PayrollState;  // at most 2 characters
+
+  // The base name whose files the in-memory tables load (at most 40 characters).
+  std::string TableSetName;
+  // The in-memory tables stop loading before the largest free block falls to this many KB.
+  static constexpr std::uint8_t MinFreeKB = 48;
+  // The chart-of-accounts table: loaded by the budget phase, kept for the rest of the run.
+  std::shared_ptr<ChartOfAccounts> Chart;
 
   // The name of a file of the set: DataSetName followed by the extension.
   std::string SetFile(std::string_view ext) const { return DataSetName + std::string(ext); }
