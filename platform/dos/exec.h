@@ -1,0 +1,39 @@
+#pragma once
+// Starting a child program and waiting for it, as the DOS exec service does: the DOS
+// shell of the product and the archive programs of the installer run this way.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+class Machine;
+
+struct ChildResult {
+  bool started = false;
+  std::uint16_t dos_error = 0;
+  int exit_code = 0;
+  std::string output;
+};
+
+// Starts a host program directly (no shell involved), with the given argument words,
+// in the host directory cwd, and waits until it ends.
+//
+// capture=true: stdin from /dev/null, stdout and stderr collected into `output`.
+// capture=false: the child uses the terminal; the console is suspended around it and
+// resumed afterwards with the screen as it was, and the program ignores Ctrl-C and
+// Ctrl-\ meanwhile (they are the child's).
+//
+// A program name without a slash is looked up along the machine's PATH (empty entries
+// are skipped; no PATH means /usr/local/bin:/usr/bin:/bin); a name with a slash is
+// taken as it is. The child gets the machine's environment.
+//
+// A program that cannot be started gives started=false and a DOS error code: 2 not
+// found, 3 path not found (cwd or the program's directory missing), 5 access denied,
+// 8 not enough memory, 10 environment too large, 11 not a program. A child ended by a
+// signal gives exit code 128 + the signal number.
+ChildResult RunChild(Machine& m, const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd, bool capture);
+
+}  // namespace orv
