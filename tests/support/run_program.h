@@ -1,0 +1,75 @@
+#pragma once
+// Test support: runs a built program as its users do, with its working directory,
+// piped standard input and extra environment settings, and collects what it prints.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orv::testing {
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string out;  // standard output and standard error
+};
+
+inline std::string BuiltProgram(const std::string& name) { return std::string(ORV_BUILD_DIR) + "/" + name; }
+
+inline ProgramRun RunBuilt(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& cwd, const std::string& input,
+                           const std::map<std::string, std::string>& env = {}) {
+  int in_pipe[2], out_pipe[2];
+  if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in_pipe[0], 0);
+    ::dup2(out_pipe[1], 1);
+    ::dup2(out_pipe[1], 2);
+    ::close(in_pipe[1]);
+    ::close(out_pipe[0]);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  // Write the input from a second process so a program that prints a lot before
+  // reading cannot block the test.
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(out_pipe[0]);
+    std::size_t off = 0;
+    while (off < input.size()) {
+      ssize_t n = ::write(in_pipe[1], input.data() + off, input.size() - off);
+      if (n <= 0) break;
+      off += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(in_pipe[1]);
+  ProgramRun r;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(out_pipe[0], buf, sizeof buf);
+    if (n <= 0) break;
+    r.out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(out_pipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::waitpid(writer, nullptr, 0);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+}  // namespace orv::testing
