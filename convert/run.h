@@ -13,6 +13,7 @@ namespace orv {
 inline constexpr std::size_t kNumberMapBytes = 18000;
 
 struct ChartOfAccounts;  // convert/gl/chart_table.h
+struct EmployeeTable;    // convert/payroll/employee_table.h
 
 struct Run : Runtime {
   explicit Run(Machine& machine) : Runtime(machine) {}
@@ -28,6 +29,13 @@ struct Run : Runtime {
   static constexpr std::uint8_t MinFreeKB = 48;
   // The chart-of-accounts table: loaded by the budget phase, kept for the rest of the run.
   std::shared_ptr<ChartOfAccounts> Chart;
+
+  // Payroll: the old and the new configuration record as the payroll configuration
+  // converter read and wrote them (zero bytes when it did not run), and the employee
+  // table that the payroll transactions load, kept for the rest of the run.
+  std::array<std::uint8_t, 355> OldPayrollConfig{};
+  std::array<std::uint8_t, 600> PayrollConfig{};
+  std::shared_ptr<EmployeeTable> Employees;
 
   // The name of a file of the set: DataSetName followed by the extension.
   std::string SetFile(std::string_view ext) const { return DataSetName + std::string(ext); }
