@@ -1,5 +1,6 @@
 #include "common/numtext.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -168,10 +169,8 @@ bool ParseNumber(std::string_view s, Real6& out) {
   // v is the double nearest to the text. Rounding it to a Real6 gives the Real6 nearest to the
   // text unless v lies exactly halfway between two Real6 values; then the exact text decides.
   int residual = 0;
-  if (v >= 0x1p-130 && v <= 0x1p129) {
-    int exp2 = 0;
-    const auto q = static_cast<std::uint64_t>(std::ldexp(std::frexp(v, &exp2), 53));
-    if ((q & 0x1FFF) == 0x1000) residual = CompareExact(d, v);
+  if (v >= 0x1p-130 && v <= 0x1p129 && (std::bit_cast<std::uint64_t>(v) & 0x1FFF) == 0x1000) {
+    residual = CompareExact(d, v);  // the 13 bits below a Real6's 40 are exactly one half
   }
   out = RoundToReal6(negative ? -v : v, negative ? -residual : residual);
   return true;

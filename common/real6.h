@@ -5,9 +5,9 @@
 // least significant byte first, with a hidden leading 1; bit 7 of byte 5 is the sign.
 // Value = (1 + mantissa / 2^39) x 2^(byte0 - 129).
 //
-// Every Real6 converts exactly to a double. Arithmetic is done in double and the result is
-// rounded to the Real6 nearest to the exact result of the operation (ties to even), so that a
-// sum, product or quotient is never rounded twice.
+// Every Real6 converts exactly to a double. Each arithmetic operation gives the Real6 nearest to
+// its exact result (ties to even): a sum, product or quotient is rounded once, never first to a
+// double and then again to a Real6.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,6 +26,8 @@ struct Real6 {
   bool IsZero() const { return bytes[0] == 0; }
   bool IsNegative() const { return bytes[0] != 0 && (bytes[5] & 0x80) != 0; }
 
+  // Compares the six bytes (a zero byte 0 with other bytes set is not equal to Real6{}); the
+  // ordering operators compare values.
   friend bool operator==(const Real6&, const Real6&) = default;
 };
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "number_vectors.h"
@@ -53,6 +56,25 @@ TEST(RealToText, TwoDecimalsWithoutZeroDecimals) {
   }
   // The largest Real6 written out in full.
   EXPECT_EQ(RealToTextLong(MaxReal6()), "170141183460314489226776631181521715200");
+}
+
+// The two decimals are those of the exact value: the same as the C library's fixed-point
+// formatting, except that exact half cents round away from zero.
+TEST(RealToText, AgreesWithExactFixedPointFormatting) {
+  std::mt19937_64 gen(42);
+  for (int i = 0; i < 50000; ++i) {
+    Real6 x;
+    for (auto& b : x.bytes) b = static_cast<std::uint8_t>(gen());
+    x.bytes[0] = static_cast<std::uint8_t>(110 + gen() % 146);  // from about 1e-6 to the largest
+    char text[160];
+    std::snprintf(text, sizeof text, "%.60f", x.ToDouble());  // exact
+    const std::string beyond = std::strchr(text, '.') + 3;    // digits after the second decimal
+    if (beyond[0] == '5' && beyond.find_first_not_of('0', 1) == std::string::npos) continue;
+    std::snprintf(text, sizeof text, "%.2f", x.ToDouble());
+    std::string expected = text;
+    if (expected.ends_with(".00")) expected.resize(expected.size() - 3);
+    ASSERT_EQ(RealToTextLong(x), expected) << HexBytes(x);
+  }
 }
 
 TEST(RealToText, LongFormReadsBack) {

@@ -236,5 +236,31 @@ TEST(BcdToReal, OrdinaryAmountsGiveTheNearestReal6) {
   }
 }
 
+// Long digit strings leave the exact range of Real6 on the way: from there every step R x 100 +
+// pair is rounded. Checked against the steps done one by one.
+TEST(BcdToReal, EighteenDigitsRoundEveryStep) {
+  std::mt19937_64 gen(1600);
+  const Real6 hundred = Real6::FromDouble(100);
+  for (int i = 0; i < 20000; ++i) {
+    std::array<std::uint8_t, 10> bcd{};
+    bcd[0] = static_cast<std::uint8_t>(0x40 + gen() % 20);
+    for (int b = 1; b <= 9; ++b) bcd[b] = static_cast<std::uint8_t>(gen() % 10 * 16 + gen() % 10);
+    bcd[9] |= 0x10;
+    int first = 1;
+    while (bcd[first] == 0) ++first;
+    Real6 r;
+    for (int b = 9; b >= first; --b) {
+      r = r * hundred + Real6::FromDouble((bcd[b] >> 4) * 10 + (bcd[b] & 15));
+    }
+    int n = (bcd[0] & 0x7F) - 63 - 2 * (10 - first);
+    while (n < -31) {
+      r = r / Real6::FromDouble(1e32);
+      n += 32;
+    }
+    r = n >= 0 ? r * PowerOfTen(n) : r / PowerOfTen(-n);
+    ASSERT_EQ(BcdToReal(bcd.data()), r) << i;
+  }
+}
+
 }  // namespace
 }  // namespace orv
