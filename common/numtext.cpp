@@ -71,8 +71,7 @@ std::string TextForm(Real6 x, std::size_t max_length) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A number in text, taken apart: its significant digits (without leading or trailing zeros) and
-// the power of ten of the first of them.
+// A number in text, taken apart.
 struct Decimal {
   std::string_view integer;   // digits before the point
   std::string_view fraction;  // digits after the point
