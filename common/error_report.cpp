@@ -127,12 +127,11 @@ void ReportError(Runtime& rt, std::uint16_t code) {
   style.title = " ERROR ";
   PopupWindow w;
   if (w.Make(CentredBox(len), style)) {
-    const bool cursor = m.screen.CursorVisible();
     if (w.Show(m.screen, m.window_options)) {
       m.screen.SetCursorVisible(false);
       m.screen.GotoXY(2, 1);
       m.screen.Write(msg);
-      m.screen.SetCursorVisible(cursor);
+      m.screen.SetCursorVisible(true);  // the normal cursor
     }
     ErrorTone(rt);
     if (!m.KeyPressed()) WaitOrKey(rt, 1000);

@@ -7,21 +7,34 @@
 
 namespace orv {
 
-bool CheckIo(Runtime& rt) {
+namespace {
+
+// The acknowledgement of a reported error: " CORRECT AND" blinking on row 25 beside the
+// pause's "  PRESS ANY KEY TO CONTINUE  ", then both blanked.
+void AcknowledgeError(Runtime& rt) {
   Machine& m = rt.m;
-  std::uint16_t r = m.dos.IoResult();
-  int c = 0;
-  std::uint16_t code = r;
-  if (m.dos.TakeCritical(&c)) {
-    if (c == 0) c = 13;
-    code = static_cast<std::uint16_t>(c * 256 + (r % 256));
-  }
-  if (code == 0) return true;
-  ReportError(rt, code);
   const std::uint8_t attr = rt.Cfg(NewCnf::NORMAL_ATTR);
   m.screen.FastWrite(" CORRECT AND", 25, 14, static_cast<std::uint8_t>(attr | 0x80));
   PressAnyKey(rt);
   m.screen.FastWrite(RepeatChar(' ', 12), 25, 14, attr);
+}
+
+}  // namespace
+
+std::uint16_t TakeIoCode(Runtime& rt) {
+  Machine& m = rt.m;
+  const std::uint16_t r = m.dos.IoResult();
+  int c = 0;
+  if (!m.dos.TakeCritical(&c)) return r;
+  if (c == 0) c = 13;
+  return static_cast<std::uint16_t>(c * 256 + (r % 256));
+}
+
+bool CheckIo(Runtime& rt) {
+  const std::uint16_t code = TakeIoCode(rt);
+  if (code == 0) return true;
+  ReportError(rt, code);
+  AcknowledgeError(rt);
   return false;
 }
 
@@ -43,7 +56,8 @@ void OpenRecordFile(Runtime& rt, RecordFile& f, std::string_view name, std::uint
   } while (!CheckIo(rt) && !rt.AbortFlag);
 }
 
-void CreateRecordFile(Runtime& rt, RecordFile& f, std::string_view name, std::uint16_t record_size) {
+void CreateRecordFile(Runtime& rt, RecordFile& f, std::string_view name,
+                      std::uint16_t record_size) {
   rt.AbortFlag = false;
   do {
     f.Assign(name);
@@ -77,9 +91,12 @@ template <typename Transfer>
 void AtRecord(Runtime& rt, RecordFile& f, std::int32_t record_no, Transfer transfer) {
   do {
     std::int32_t size = f.FileSize();
+    // A record beyond the end is not touched. Like every failure it is acknowledged
+    // on row 25, so that the user sees it before the program goes on.
     if (rt.m.dos.PendingResult() == 0 && size < record_no) {
       rt.AbortFlag = true;
       ReportError(rt, doserr::kRangeCheck);
+      AcknowledgeError(rt);
       break;
     }
     bool ok = true;
@@ -108,7 +125,8 @@ void CloseRecordFile(Runtime& rt, RecordFile& f) {
   Guarded(rt, [&] { f.Close(); });
 }
 
-void RewriteHeader(Runtime& rt, std::string_view name, std::uint16_t record_size, const void* record) {
+void RewriteHeader(Runtime& rt, std::string_view name, std::uint16_t record_size,
+                   const void* record) {
   RecordFile f(rt.m.dos);
   OpenRecordFile(rt, f, name, record_size);
   WriteRecordAt(rt, f, 0, record);

@@ -11,8 +11,12 @@
 
 namespace orv {
 
-// Takes the pending result (with the critical-error record) and reports it; true when
-// nothing was pending.
+// Takes the pending result and clears it. After a DOS critical error (recorded beside
+// it, and cleared here too) the code is C x 256 + the result's low byte, C being the
+// critical-error code or 13 for code 0, write protection.
+std::uint16_t TakeIoCode(Runtime& rt);
+// Takes the code; 0 gives true. Otherwise it is reported, acknowledged on row 25 with
+// " CORRECT AND" beside the pause's prompt, and the answer is false.
 bool CheckIo(Runtime& rt);
 void OpenRecordFile(Runtime& rt, RecordFile& f, std::string_view name, std::uint16_t record_size);
 void CreateRecordFile(Runtime& rt, RecordFile& f, std::string_view name, std::uint16_t record_size);
@@ -21,7 +25,8 @@ void ReadRecordAt(Runtime& rt, RecordFile& f, std::int32_t record_no, void* reco
 void WriteRecordAt(Runtime& rt, RecordFile& f, std::int32_t record_no, const void* record);
 void CloseRecordFile(Runtime& rt, RecordFile& f);
 // Open, write record 0, close, one after the other whatever AbortFlag says.
-void RewriteHeader(Runtime& rt, std::string_view name, std::uint16_t record_size, const void* record);
+void RewriteHeader(Runtime& rt, std::string_view name, std::uint16_t record_size,
+                   const void* record);
 // The largest free block of dynamic memory in KB (the table loaders' reserve).
 Real6 FreeMemoryKB(const Runtime& rt);
 

@@ -153,10 +153,18 @@ int WaitFor(pid_t pid) {
   return -1;
 }
 
-}  // namespace
+// Writes all of `text` to a file descriptor, as far as it takes it.
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
-ChildResult RunChild(Machine& m, const std::string& program, const std::vector<std::string>& args,
-                     const fs::path& cwd, bool capture) {
+ChildResult Start(Machine& m, const std::string& program, const std::vector<std::string>& args,
+                  const fs::path& cwd, bool capture, std::string_view note) {
   ChildResult result;
   std::uint16_t error = 0;
   std::optional<fs::path> file = Resolve(m, program, &error);
@@ -216,6 +224,7 @@ ChildResult RunChild(Machine& m, const std::string& program, const std::vector<s
   } else {
     m.Flush();
     m.con.Suspend();
+    if (!note.empty() && ::isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, note);
     {
       // Ctrl-C and Ctrl-\ typed in the child's terminal reach this program too; they
       // are the child's to act on.
@@ -237,6 +246,19 @@ ChildResult RunChild(Machine& m, const std::string& program, const std::vector<s
   result.exit_code = WaitFor(pid);
   result.started = true;
   return result;
+}
+
+}  // namespace
+
+ChildResult RunChild(Machine& m, const std::string& program, const std::vector<std::string>& args,
+                     const fs::path& cwd, bool capture) {
+  return Start(m, program, args, cwd, capture, {});
+}
+
+ChildResult RunChildOnTerminal(Machine& m, const std::string& program,
+                               const std::vector<std::string>& args, const fs::path& cwd,
+                               std::string_view note) {
+  return Start(m, program, args, cwd, false, note);
 }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv {
@@ -35,5 +36,12 @@ struct ChildResult {
 // signal gives exit code 128 + the signal number.
 ChildResult RunChild(Machine& m, const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, bool capture);
+
+// As RunChild with capture=false; once the terminal is handed over, and when standard
+// output is a terminal, `note` is written on it first, so that the user reads it above
+// what the child shows (the screen of the program is gone from the terminal meanwhile).
+ChildResult RunChildOnTerminal(Machine& m, const std::string& program,
+                               const std::vector<std::string>& args,
+                               const std::filesystem::path& cwd, std::string_view note);
 
 }  // namespace orv
