@@ -1,0 +1,184 @@
+#include "install/disk_step.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "install/archive_start.h"
+#include "install/console.h"
+#include "install/files.h"
+#include "install/report_error.h"
+#include "platform/dos/dos.h"
+#include "platform/program.h"
+
+namespace orv::install {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kFileNameMax = 34;
+constexpr int kPromptWidth = 71;
+constexpr int kArchiveWaitMs = 500;
+constexpr char kIncorrectDisk[] = "Incorrect Disk, files not found.  INSERT CORRECT DISK.";
+constexpr char kNoSpace[] = "***** INSUFFICIENT DISK SPACE, INSTALL ABORTED! *****";
+
+std::string SourceName(const InstallRun& run, std::string_view file) {
+  return (std::string(1, run.SourceDrive) + ":" + std::string(file)).substr(0, kFileNameMax);
+}
+
+// A plain file (not a directory) by that DOS name.
+bool IsFile(Dos& dos, const std::string& name) {
+  std::uint8_t attr = 0;
+  return dos.GetAttr(name, &attr) && (attr & 0x10) == 0;
+}
+
+std::string JustFileName(std::string_view name) {
+  auto p = name.find_last_of("\\:/");
+  return std::string(p == std::string_view::npos ? name : name.substr(p + 1));
+}
+
+std::string InDirectory(const std::string& dir, const std::string& file) {
+  if (dir.empty()) return file;
+  char last = dir.back();
+  return last == '\\' || last == ':' || last == '/' ? dir + file : dir + "\\" + file;
+}
+
+// The DOS name of a host directory, when it lies on a mapped drive.
+std::optional<std::string> DosDirectoryOf(const Dos& dos, const fs::path& host) {
+  std::error_code ec;
+  fs::path dir = fs::weakly_canonical(host, ec);
+  if (ec) return std::nullopt;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (!dos.DriveExists(d)) continue;
+    std::optional<fs::path> root = dos.HostPath(std::string(1, d) + ":\\");
+    if (!root) continue;
+    fs::path rel = dir.lexically_relative(fs::weakly_canonical(*root, ec));
+    if (ec || rel.empty() || *rel.begin() == "..") continue;
+    std::string r = rel == "." ? std::string() : rel.generic_string();
+    for (char& c : r)
+      if (c == '/') c = '\\';
+    return std::string(1, d) + ":\\" + r;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void DiskRequest(InstallRun& run, std::string_view check_file, std::string_view prompt) {
+  Machine& m = run.m;
+  Screen& s = m.screen;
+  const std::string name = SourceName(run, check_file);
+  do {
+    if (!FileExists(run, name)) {
+      s.GotoXY(1, 2);
+      s.Write(Centre(std::string(prompt) + run.SourceDrive + ":", kPromptWidth));
+      s.WriteLn();
+      // Keys typed ahead are thrown away (piped input is kept: it is the script).
+      m.DiscardKeys();
+      WaitAnyKey(run);
+    }
+    if (!FileExists(run, name)) {
+      ShortBeep(run);
+      s.GotoXY(10, 4);
+      s.ClrEol();
+      s.Write(kIncorrectDisk);
+    }
+  } while (!FileExists(run, name) && !run.Aborted);
+}
+
+bool RunDiskStep(InstallRun& run, const InstallStep& step) {
+  Screen& s = run.m.screen;
+  s.ClrScr();
+  DiskRequest(run, step.check_file, step.disk_prompt);
+  s.ClrScr();
+  if (run.Aborted) return false;
+  s.WriteLn(step.message);
+  DeArchive(run, step.archive);
+  return true;
+}
+
+std::optional<std::string> FindArchive(InstallRun& run, std::string_view name) {
+  Machine& m = run.m;
+  Dos& dos = m.dos;
+  const std::string given(name);
+  if (IsFile(dos, given)) return given;
+  const std::string file = JustFileName(name);
+  if (!m.program_dir.empty()) {
+    if (auto dir = DosDirectoryOf(dos, m.program_dir)) {
+      std::string candidate = InDirectory(*dir, file);
+      if (IsFile(dos, candidate)) return candidate;
+    }
+  }
+  const std::string path = m.Env("PATH");
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) continue;
+    std::string candidate = InDirectory(dir, file);
+    if (IsFile(dos, candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+void EndAtLine24(InstallRun& run) {
+  Screen& s = run.m.screen;
+  s.SetWindow(Rect{1, 1, kScreenCols, kScreenRows});
+  s.GotoXY(1, 24);
+  s.WriteLn();
+  s.SetCursorVisible(true);
+  throw ProgramEnd{0};
+}
+
+void DeArchive(InstallRun& run, std::string_view archive) {
+  Machine& m = run.m;
+  Dos& dos = m.dos;
+  Screen& s = m.screen;
+  if (run.Aborted) return;
+  std::optional<std::string> found = FindArchive(run, SourceName(run, archive));
+  if (!found) return;
+  const std::string heading = "De-Archiving " + *found + " to " + run.Target() + " ";
+  s.WriteLn(heading);
+
+  RecordFile f(dos);
+  f.Assign(*found);
+  f.Reset(1);
+  const std::int64_t size = f.FileSize();
+  const std::int32_t free = dos.DiskFree(run.TargetDrive);
+  if (2 * size > free) {
+    f.Close();
+    s.WriteLn();
+    s.WriteLn(kNoSpace);
+    EndAtLine24(run);
+  }
+  f.Close();
+  m.Delay(kArchiveWaitMs);
+
+  WindowStyle style;
+  style.framed = false;
+  style.clear = true;
+  style.window_attr = 0x17;
+  style.frame_attr = style.title_attr = 0x07;
+  if (!run.ProgressWindow.Make(Rect{1, 1, kScreenCols, kScreenRows}, style)) return;
+  s.SetCursorVisible(false);
+  if (!run.ShowWindow(run.ProgressWindow)) {
+    run.EraseTopWindow();
+    return;
+  }
+  TextColor(m, 15);
+  s.WriteLn(heading);
+  TextColor(m, 0x8F);
+  s.WriteLn("  Please Wait...");
+  TextBackground(m, 7);
+  s.WriteLn();
+
+  const std::string command = *found + " -o " + run.Target();
+  const std::size_t blank = command.find(' ');
+  const std::uint16_t result = StartArchive(run, command.substr(0, blank), command.substr(blank));
+  if (result != 0) ReportError(run, result);
+  run.EraseWindow(run.ProgressWindow);
+}
+
+}  // namespace orv::install

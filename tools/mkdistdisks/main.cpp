@@ -1,0 +1,74 @@
+// mkdistdisks: writes a sample distribution of the product, one folder per disk, for
+// trying out and testing the installer.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tools/mkdistdisks/distribution.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: mkdistdisks [--one-folder] DIR\n"
+    "\n"
+    "Writes the sample distribution disks of ORVANTA 1.0 into DIR: the folders DISK1\n"
+    "(INSTALL.EXE, INSTZIP.EXE), DISK2 (MAINZIP.EXE) and DISK3 to DISK10 (GLZIP.EXE,\n"
+    "CKZIP.EXE, FUZIP.EXE, ARZIP.EXE, APZIP.EXE, PRZIP.EXE, INZIP.EXE, PSZIP.EXE).\n"
+    "Each archive is a ZIP archive behind a small DOS program, as on the real disks.\n"
+    "With --one-folder every file goes into DIR itself, as if all disks had been\n"
+    "copied into one directory.\n";
+
+bool WriteFile(const std::filesystem::path& p, const std::string& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool one_folder = false;
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--one-folder") {
+      one_folder = true;
+    } else if (dir.empty() && !a.empty() && a[0] != '-') {
+      dir = a;
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  }
+  if (dir.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  for (const orv::tools::Disk& disk : orv::tools::SampleDistribution()) {
+    fs::path folder = one_folder ? fs::path(dir) : fs::path(dir) / disk.folder;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      std::fprintf(stderr, "mkdistdisks: cannot create %s: %s\n", folder.c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
+    for (const orv::tools::DiskFile& f : disk.files) {
+      if (!WriteFile(folder / f.name, f.data)) {
+        std::fprintf(stderr, "mkdistdisks: cannot write %s: %s\n", (folder / f.name).c_str(),
+                     std::strerror(errno));
+        return 1;
+      }
+      std::printf("%s\n", (folder / f.name).c_str());
+    }
+  }
+  return 0;
+}
