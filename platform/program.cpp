@@ -10,10 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/terminal/stream_console.h"
-#if __has_include("platform/terminal/terminal_console.h")
 #include "platform/terminal/terminal_console.h"
-#define ORV_HAVE_TERMINAL 1
-#endif
 
 extern char** environ;
 
@@ -32,9 +29,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     }
   }
   std::unique_ptr<Console> console;
-#ifdef ORV_HAVE_TERMINAL
   if (::isatty(STDIN_FILENO)) console = MakeTerminalConsole();
-#endif
   if (!console) console = std::make_unique<StreamConsole>(STDIN_FILENO, stdout);
 
   Dos dos;
