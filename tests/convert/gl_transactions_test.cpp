@@ -196,6 +196,22 @@ TEST(GlTransactions, DeletedRecordsOnly) {
   EXPECT_EQ(Row(t.m, 1), "CONVERT G/L TRANSACTION:2");
 }
 
+// The converter does not clear .OLD itself: with one left standing the old file cannot
+// move aside, and then neither file is touched; the failure is reported, not passed over.
+TEST(GlTransactions, LeftoverOldFileKeepsBothFilesIntact) {
+  TestRun t;
+  t.run.DataSetName = "ACME";
+  WriteOldGlt(t, {Tx().Dr(1000, "5").Cr(2000, "5")});
+  const Bytes old_bytes = t.dir.Read("ACME.GLT");
+  const Bytes leftover(3 * OldGlt::kSize, 0x77);
+  t.dir.Write("ACME.OLD", leftover);
+  ConvertGlTransactions(t.run);
+  EXPECT_EQ(t.dir.Read("ACME.GLT"), old_bytes);
+  EXPECT_EQ(t.dir.Read("ACME.OLD"), leftover);
+  EXPECT_TRUE(t.run.AbortFlag);
+  EXPECT_FALSE(t.con.tones.empty());  // the error was reported
+}
+
 // An impossible date ends the run: the message on a line of its own, the records written
 // so far in the new file behind a header of zeros, the old data whole in .OLD.
 TEST(GlTransactions, UnrepairableDateEndsTheRun) {
