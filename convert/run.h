@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/runtime.h"
 #include "platform/program.h"
@@ -22,6 +23,13 @@ struct Run : Runtime {
   bool AlphaNumbers = false;
   std::array<std::uint8_t, kNumberMapBytes> NumberMap{};
   std::string PayrollState;  // at most 2 characters
+
+  // Entries 1 to NumberMapCount of NumberMap are in use (convert/number_map.h). Entries
+  // past the table's 2000 are kept, in the same 9-byte form, in NumberMapOverflow.
+  std::int32_t NumberMapCount = 0;
+  std::vector<std::array<std::uint8_t, 9>> NumberMapOverflow;
+  // GL_ACCOUNT_1 of the last A/P configuration record converted; 0 when none was.
+  std::int32_t ApConfigAccount = 0;
 
   // The base name whose files the in-memory tables load (at most 40 characters).
   std::string TableSetName;
