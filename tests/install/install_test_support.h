@@ -1,0 +1,121 @@
+#pragma once
+// Test support for the installer: scratch drives (host directories standing for DOS
+// drive letters), an installation run on the in-process test machine, and reading
+// the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "install/install_run.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+#include "platform/test_console.h"
+
+namespace orv::install::testing {
+
+namespace fs = std::filesystem;
+
+// A scratch directory with one folder per drive letter: A (the distribution disk),
+// C and E (hard disks).
+class ScratchDrives {
+ public:
+  ScratchDrives() {
+    std::random_device rd;
+    root_ = fs::temp_directory_path() /
+            ("orv-install-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+    for (const char* d : {"a", "c", "e"}) fs::create_directories(root_ / d);
+  }
+  ~ScratchDrives() {
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  ScratchDrives(const ScratchDrives&) = delete;
+  ScratchDrives& operator=(const ScratchDrives&) = delete;
+
+  const fs::path& root() const { return root_; }
+  // The host directory of a drive letter.
+  fs::path Drive(char letter) const {
+    return root_ / std::string(1, static_cast<char>(std::tolower(letter)));
+  }
+  std::string Setting() const {
+    return "A=" + Drive('A').string() + ";C=" + Drive('C').string() + ";E=" + Drive('E').string();
+  }
+
+  static void Write(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Every file and directory below the scratch root, relative, sorted.
+  std::vector<std::string> Tree() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+      names.push_back(e.path().lexically_relative(root_).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path root_;
+};
+
+// The test console with a hook that runs before every key is taken: tests look at the
+// screen there, or change the disk in the drive.
+struct HookedConsole : TestConsole {
+  std::function<void()> before_take;
+  KeyCode TakeKey() override {
+    if (before_take) before_take();
+    return TestConsole::TakeKey();
+  }
+};
+
+// An installation on the test machine, its current drive C.
+struct InstallFixture {
+  InstallFixture()
+      : dos(DriveMap::Parse(drives.Setting()), drives.Drive('C')), m(con, dos), run(m) {}
+
+  ScratchDrives drives;
+  HookedConsole con;
+  Dos dos;
+  Machine m;
+  InstallRun run;
+
+  // Row text of the screen (1-based), without trailing blanks.
+  std::string Row(int row) const {
+    std::string r = m.screen.RowText(row);
+    r.erase(r.find_last_not_of(' ') + 1);
+    return r;
+  }
+  // The text at absolute screen position (col, row), len characters.
+  std::string At(int col, int row, int len) const {
+    return m.screen.RowText(row).substr(static_cast<std::size_t>(col - 1),
+                                        static_cast<std::size_t>(len));
+  }
+  // Whether any tone of the frequency was sounded.
+  bool Beeped(int hz = 800) const {
+    for (const auto& t : con.tones)
+      if (t.hz == hz) return true;
+    return false;
+  }
+  int BeepCount(int hz = 800) const {
+    int n = 0;
+    for (const auto& t : con.tones) n += t.hz == hz;
+    return n;
+  }
+};
+
+}  // namespace orv::install::testing
