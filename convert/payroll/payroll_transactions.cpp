@@ -193,16 +193,12 @@ void PostTransaction(const std::uint8_t* t, std::uint8_t* emp) {
       Get(emp, NewEmp::BALANCE, 2) + Get(t, NewPrt::ACCRUED, 2) - Get(t, NewPrt::QUANTITY, 4));
 }
 
-namespace {
-
-// Posts the transaction into the employee record just read and writes it back.
-void PostToEmployee(Run& run, EmployeeTable& table, const std::uint8_t* t) {
+void PostToEmployee(Run& run, const std::uint8_t* t) {
+  EmployeeTable& table = EmployeeTableOf(run);
   run.AbortFlag = false;
   PostTransaction(t, table.EmployeeRecord.data());
   if (!WriteEmployee(run, table.CurrentEmployee)) run.AbortFlag = true;
 }
-
-}  // namespace
 
 void ConvertPayrollTransactions(Run& run) {
   static constexpr FrameSpec kSpec{
@@ -246,7 +242,7 @@ void ConvertPayrollTransactions(Run& run) {
     MapPaymentFields(run, o, n);
     if (found) WageLimitedSlots(prf, employee, n);
     f.Write(n);
-    if (found) PostToEmployee(run, table, n);
+    if (found) PostToEmployee(run, n);
   }
   f.CloseFiles();
 

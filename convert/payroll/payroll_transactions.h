@@ -33,6 +33,10 @@ void MapPaymentFields(Run& run, const std::uint8_t* old_prt, std::uint8_t* new_p
 void WageLimitedSlots(const std::uint8_t* prf, const std::uint8_t* employee, std::uint8_t* new_prt);
 // Adds one new transaction into the employee's year-to-date totals and balances.
 void PostTransaction(const std::uint8_t* new_prt, std::uint8_t* employee);
+// Posts the transaction into EmployeeRecord of the employee table (the record of
+// CurrentEmployee just read) and writes it back; AbortFlag tells whether the write
+// failed.
+void PostToEmployee(Run& run, const std::uint8_t* new_prt);
 
 // "CONVERT PAYROLL TRANSACTION:" — the set's .PRT from 464-byte to 500-byte records,
 // posted into .PRA through the employee table.
