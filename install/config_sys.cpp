@@ -107,6 +107,9 @@ bool ConfigSysIsSufficient(InstallRun& run) {
     if (st.sufficient && st.kind == SettingKind::kFiles) run.FilesOk = true;
     if (st.sufficient && st.kind == SettingKind::kBuffers) run.BuffersOk = true;
   }
+  // A read that failed in the end-of-file test is reported like one in the line read.
+  CheckInstallIo(run);
+  if (run.Aborted) return false;
   f.Close();
   return run.FilesOk && run.BuffersOk;
 }
