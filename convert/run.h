@@ -30,6 +30,8 @@ struct Run : Runtime {
   std::vector<std::array<std::uint8_t, 9>> NumberMapOverflow;
   // GL_ACCOUNT_1 of the last A/P configuration record converted; 0 when none was.
   std::int32_t ApConfigAccount = 0;
+  // Whether the customer converter ran, so that NumberMap holds customers' numbers.
+  bool CustomersConverted = false;
 
   // The base name whose files the in-memory tables load (at most 40 characters).
   std::string TableSetName;
