@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/calendar.h"
+#include "common/guarded_io.h"
 #include "common/keyboard.h"
 #include "platform/dos/dos.h"
 
@@ -51,7 +52,7 @@ void WriteMarker(Runtime& rt) {
   rec::SetInt32(attr_record.data(), MarkerAttrRecord::START_TIME, rt.StartTime);
   f.Write(attr_record.data());
   f.Close();
-  m.dos.IoResult();
+  TakeIoCode(rt);  // with a critical error beside it, which must not reach the next check
 }
 
 }  // namespace

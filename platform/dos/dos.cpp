@@ -217,7 +217,11 @@ std::optional<fs::path> Dos::HostPath(std::string_view name) const {
 bool Dos::GetAttr(std::string_view name, std::uint8_t* attr) {
   if (pending_ != 0) return false;
   if (!Begin(DosOp::kAttr, name)) {
-    pending_ = 0;  // attribute reads report through their answer only
+    // Attribute reads report through their answer only: a planned fault leaves neither
+    // a result nor a critical error for the next check.
+    pending_ = 0;
+    critical_happened_ = false;
+    critical_code_ = 0;
     return false;
   }
   auto p = HostPath(name);

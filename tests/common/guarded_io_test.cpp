@@ -163,6 +163,17 @@ TEST_F(GuardedIoTest, CriticalErrorsCombineWithTheResultsLowByte) {
   EXPECT_EQ(ErrorMessage(0x0D13), "Write-protected disk");
 }
 
+// An existence test that a planned fault hits answers "absent" and leaves nothing for
+// the next check, not even a critical error.
+TEST_F(GuardedIoTest, AFaultOnAnAttributeReadLeavesNothingPending) {
+  MakeFile("HERE.DAT", 1);
+  r.dos.InjectFault({0, "HERE.DAT", doserr::kWriteProtect, critical::kWriteProtect});
+  EXPECT_FALSE(r.dos.GetAttr("HERE.DAT"));
+  EXPECT_EQ(TakeIoCode(r.rt), 0);
+  EXPECT_TRUE(CheckIo(r.rt));
+  EXPECT_EQ(Reports(), 0);
+}
+
 TEST_F(GuardedIoTest, CreateGivesExactlyOneZeroRecord) {
   RecordFile f(r.dos);
   CreateRecordFile(r.rt, f, "NEW.DAT", 200);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/guarded_io.h"
 #include "common/keyboard.h"
 #include "runtime_fixture.h"
 
@@ -78,6 +79,9 @@ TEST(StartUp, AFailedMarkerIsNeitherReportedNorLeftPending) {
   EXPECT_EQ(r.dos.PendingResult(), 0);
   EXPECT_FALSE(r.rt.AbortFlag);
   EXPECT_TRUE(r.con.tones.empty());
+  EXPECT_EQ(r.con.Appearances(testing::ShowsAnyError), 0);
+  // Nothing of it reaches the next check, not even the critical error beside it.
+  EXPECT_TRUE(CheckIo(r.rt));
   EXPECT_EQ(r.con.Appearances(testing::ShowsAnyError), 0);
 }
 
