@@ -216,12 +216,14 @@ std::optional<fs::path> Dos::HostPath(std::string_view name) const {
 
 bool Dos::GetAttr(std::string_view name, std::uint8_t* attr) {
   if (pending_ != 0) return false;
+  // Attribute reads report through their answer only: a planned fault leaves neither a
+  // result nor a critical error of its own for the next check.
+  const bool had_critical = critical_happened_;
+  const int had_critical_code = critical_code_;
   if (!Begin(DosOp::kAttr, name)) {
-    // Attribute reads report through their answer only: a planned fault leaves neither
-    // a result nor a critical error for the next check.
     pending_ = 0;
-    critical_happened_ = false;
-    critical_code_ = 0;
+    critical_happened_ = had_critical;
+    critical_code_ = had_critical_code;
     return false;
   }
   auto p = HostPath(name);
