@@ -519,6 +519,8 @@ TEST(PayrollTransactions, OnlyHeadersGiveAZeroCountAndTheTableIsStillLoaded) {
   for (const std::string& s : t.con.at_delay)
     seen = seen || Contains(s, "Loading Employee Accounts");
   EXPECT_TRUE(seen);
+  // The start-up ran before the loop: its marker file is there for the end of the run.
+  EXPECT_TRUE(t.dir.Exists("ORV.TMP"));
 }
 
 // Without an employee file the transactions are still converted and nothing is posted.
