@@ -1,0 +1,214 @@
+// orvdump: prints the records of an old or new file of a data set as text, and sums up
+// a data set before and after its conversion so that one can see the books balance.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/orvdump/file_kind.h"
+#include "tools/orvdump/identify.h"
+#include "tools/orvdump/record_dump.h"
+#include "tools/orvdump/summary.h"
+
+namespace {
+
+using namespace orv::dump;
+
+constexpr char kUsage[] =
+    "Usage:\n"
+    "  orvdump [--old | --new] [--as EXT] [--format text|csv|json] [--headers] [--hex]\n"
+    "          [--from N] [--to N] FILE\n"
+    "  orvdump --summary [--format text|csv|json] DIR NAME\n"
+    "  orvdump --summary [--format text|csv|json] --before DIR --after DIR NAME\n"
+    "  orvdump --list\n"
+    "  orvdump --help\n";
+
+constexpr char kHelp[] =
+    "\n"
+    "Prints the records of one file of a data set, old (before the conversion) or new\n"
+    "(after it), one record per line with the fields named as in the record layouts of\n"
+    "the conversion; or sums up a data set's files.\n"
+    "\n"
+    "Record dump (FILE):\n"
+    "  --format text  one line per record: #N FIELD=value ... (the default); a first line\n"
+    "                 starting with # names the file's kind and its record counts\n"
+    "  --format csv   a line of column names (RECORD first), then one line per record\n"
+    "  --format json  one JSON object per line and record: {\"RECORD\":N,\"FIELD\":value,...}\n"
+    "  --headers      the header records instead of the data records\n"
+    "  --hex          a last column BYTES with the whole record in hexadecimal\n"
+    "  --from N, --to N   only the records numbered N and up, or up to N (record 0 is\n"
+    "                 the file's first record)\n"
+    "  Amounts are shown exactly as the file holds them: old packed-decimal amounts in\n"
+    "  currency units, new amounts as the file holds them (money of the new files in\n"
+    "  whole cents, where the conversion puts it in cents). Dates of the new files are\n"
+    "  dd-mm-yyyy (\"none\" for no date); old dates kept as three numbers are one column\n"
+    "  dd-mm-yy of the numbers as stored (day 00: no date). Repeated fields are FIELD[n],\n"
+    "  fields of a distribution line, tax slot or schedule FIELD[n].SUBFIELD. Texts are\n"
+    "  in the PC character set and printed as UTF-8.\n"
+    "\n"
+    "Which layout a file has:\n"
+    "  The extension names the candidates; old and new files share .CNF, .GLT, .APT,\n"
+    "  .ARF, .ART, .PRF, .PRT and .TAX, and a set's .OLD may hold any old file that a\n"
+    "  converter moved aside. Of these, a layout fits when the file size is a whole\n"
+    "  number of its records and the records are plausible for it (text lengths within\n"
+    "  their fields, packed-decimal digits 0 to 9, day numbers that are dates, and for a\n"
+    "  new file a header record 0 that is zero outside its header fields). When both an\n"
+    "  old and a new layout fit, give --old or --new; --as EXT reads the file as one\n"
+    "  with that extension (for a copy under another name). --list shows the layouts.\n"
+    "\n"
+    "Summary (--summary):\n"
+    "  DIR NAME       for every file of the set NAME in DIR (NAME.EXT in any case of\n"
+    "                 letters, and the withholding tables FEDERAL.TAX, STATE-*.TAX and\n"
+    "                 CITY-*.TAX): its kind, record counts and totals.\n"
+    "  --before DIR --after DIR NAME\n"
+    "                 both directories' summaries (the before side counts old files, the\n"
+    "                 after side new ones), then the checks: each total that an old and a\n"
+    "                 new file both have, before and after, and whether it balances.\n"
+    "                 Money is compared in cents on both sides. Keep a copy of the set\n"
+    "                 before converting it, for example:\n"
+    "                   cp -r books books.before && (cd books && convert)\n"
+    "                   orvdump --summary --before books.before --after books ACME\n"
+    "  The G/L debits and credits are compared side by side (the new file holds one\n"
+    "  record per side, marked D or C); A/P and A/R debits and credits by the lines\n"
+    "  marked D and C; A/P payments (added by the conversion for paid batches) apart;\n"
+    "  payroll earnings, gross pay, deductions, the slot-6 tax, employer amounts and\n"
+    "  slot wages; employee amounts; customer amounts; counts of records and batches.\n"
+    "\n"
+    "Exit status: 0 done (a comparison: every check balances); 1 a comparison with a\n"
+    "check that does not balance, or a file of the set that could not be read or told\n"
+    "apart; 2 wrong arguments, or a FILE that cannot be read or has no known layout.\n";
+
+int UsageError(const std::string& message) {
+  std::cerr << "orvdump: " << message << "\n" << kUsage << "Try orvdump --help.\n";
+  return 2;
+}
+
+bool ParseFormat(const std::string& s, Format* f) {
+  if (s == "text")
+    *f = Format::Text;
+  else if (s == "csv")
+    *f = Format::Csv;
+  else if (s == "json")
+    *f = Format::Json;
+  else
+    return false;
+  return true;
+}
+
+bool ParseNumber(const std::string& s, long* n) {
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || v < 0) return false;
+  *n = v;
+  return true;
+}
+
+void List() {
+  std::printf("%-5s %-4s %-6s %-22s %-7s %s\n", "EXT", "SIDE", "BYTES", "LAYOUT", "HEADERS",
+              "KIND");
+  for (const FileKind* k : AllKinds())
+    std::printf("%-5s %-4s %-6u %-22s %-7d %s\n", k->ext, SideName(k->side).c_str(),
+                k->layout->size, k->layout->name, k->headers, k->title);
+}
+
+int Dump(const std::string& file, const IdentifyOptions& id_options, const DumpOptions& options) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "orvdump: cannot open " << file << "\n";
+    return 2;
+  }
+  const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string name = std::filesystem::path(file).filename().string();
+  const Identification id = Identify(name, bytes, id_options);
+  if (!id.kind) {
+    std::cerr << "orvdump: " << id.error << "\n";
+    return 2;
+  }
+  if (!id.warning.empty()) std::cerr << "orvdump: " << id.warning << "\n";
+  DumpRecords(name, *id.kind, bytes, options, std::cout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool summary = false;
+  Format format = Format::Text;
+  IdentifyOptions id_options;
+  DumpOptions dump_options;
+  std::string before, after;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size()) return false;
+      *out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage << kHelp;
+      return 0;
+    } else if (a == "--list") {
+      List();
+      return 0;
+    } else if (a == "--summary") {
+      summary = true;
+    } else if (a == "--old") {
+      id_options.side = Side::Old;
+    } else if (a == "--new") {
+      id_options.side = Side::New;
+    } else if (a == "--headers") {
+      dump_options.headers = true;
+    } else if (a == "--hex") {
+      dump_options.hex = true;
+    } else if (a == "--format") {
+      if (!value(&v) || !ParseFormat(v, &format))
+        return UsageError("--format takes text, csv or json");
+    } else if (a == "--as") {
+      if (!value(&v) || v.empty()) return UsageError("--as takes an extension such as .GLT");
+      id_options.as_ext = v.front() == '.' ? v : "." + v;
+    } else if (a == "--from" || a == "--to") {
+      long n = 0;
+      if (!value(&v) || !ParseNumber(v, &n)) return UsageError(a + " takes a record number");
+      (a == "--from" ? dump_options.from : dump_options.to) = n;
+    } else if (a == "--before") {
+      if (!value(&before)) return UsageError("--before takes a directory");
+    } else if (a == "--after") {
+      if (!value(&after)) return UsageError("--after takes a directory");
+    } else if (a.size() > 1 && a[0] == '-') {
+      return UsageError("unknown option " + a);
+    } else {
+      positional.push_back(a);
+    }
+  }
+  dump_options.format = format;
+
+  if (!summary) {
+    if (!before.empty() || !after.empty())
+      return UsageError("--before and --after go with --summary");
+    if (positional.size() != 1) return UsageError("give one FILE to dump");
+    return Dump(positional[0], id_options, dump_options);
+  }
+  if (id_options.side || !id_options.as_ext.empty() || dump_options.headers || dump_options.hex ||
+      dump_options.from >= 0 || dump_options.to >= 0)
+    return UsageError(
+        "--old, --new, --as, --headers, --hex, --from and --to are options of the record dump");
+  if (before.empty() != after.empty()) return UsageError("--before and --after go together");
+  if (before.empty()) {
+    if (positional.size() != 2) return UsageError("--summary takes DIR and NAME");
+    const DirSummary d = SummarizeDir(positional[0], positional[1]);
+    return PrintSummary(positional[1], d, format, std::cout) ? 0 : 1;
+  }
+  if (positional.size() != 1)
+    return UsageError("--summary --before DIR --after DIR takes the set's NAME");
+  const DirSummary b = SummarizeDir(before, positional[0]);
+  const DirSummary a = SummarizeDir(after, positional[0]);
+  return PrintComparison(positional[0], b, a, format, std::cout) ? 0 : 1;
+}
