@@ -174,6 +174,7 @@ void DeArchive(InstallRun& run, std::string_view archive) {
   TextBackground(m, 7);
   s.WriteLn();
 
+  m.Flush();  // the progress screen stands while the archive runs
   const std::string command = *found + " -o " + run.Target();
   const std::size_t blank = command.find(' ');
   const std::uint16_t result = StartArchive(run, command.substr(0, blank), command.substr(blank));
