@@ -141,6 +141,7 @@ void ReportError(Runtime& rt, std::uint16_t code) {
   m.window_options.sound = rt.Cfg(NewCnf::SOUND_ON) != 0;
   m.window_options.shadow = false;
   rt.AbortFlag = true;
+  ++rt.ReportCount;
 }
 
 }  // namespace orv

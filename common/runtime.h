@@ -21,6 +21,8 @@ struct Runtime {
 
   // The run-wide give-up flag.
   bool AbortFlag = false;
+  // How many errors have been reported so far (every ReportError of a code).
+  long ReportCount = 0;
 
   // Key reader state.
   std::int16_t LastKey = 0;

@@ -35,9 +35,12 @@ int LastDayOfMonth(int month, int year) {
 
 namespace {
 
-// Writes the marker file unless one exists; its failures are taken and dropped.
+// Writes the marker file unless one exists; its failures are taken and dropped. A
+// result already pending is the caller's (a converter's unchecked work that failed):
+// it is left for the caller's next check, and no marker is written.
 void WriteMarker(Runtime& rt) {
   Machine& m = rt.m;
+  if (m.dos.PendingResult() != 0) return;
   const std::string name = MarkerFileName(m);
   if (m.dos.GetAttr(name)) return;
   RecordFile f(m.dos);
@@ -52,7 +55,7 @@ void WriteMarker(Runtime& rt) {
   rec::SetInt32(attr_record.data(), MarkerAttrRecord::START_TIME, rt.StartTime);
   f.Write(attr_record.data());
   f.Close();
-  TakeIoCode(rt);  // with a critical error beside it, which must not reach the next check
+  rt.m.dos.DropResult();  // with a critical error beside it, which must not reach the next check
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "convert/config_convert.h"
 #include "convert/converters.h"
 #include "convert/end_of_run.h"
+#include "convert/number_map.h"
 #include "platform/input/line_editor.h"
 
 namespace orv {
@@ -38,10 +39,25 @@ void Banner(Screen& s) {
   s.WriteLn("         will be rendered useless!");
 }
 
+// NumberMap filled with zero bytes, and no entry in use.
+void ClearNumberMap(Run& run) {
+  run.NumberMap.fill(0);
+  ClearNumberMapEntries(run);
+}
+
+// Whether the set's file with that extension exists at this moment. When that cannot
+// be told (the test itself failed), the file's data counts as not converted.
+bool Present(Run& run, std::string_view ext, std::initializer_list<const char*> sources) {
+  if (FileExists(run, run.SetFile(ext))) return true;
+  if (run.ExistenceTestFailed)
+    for (const char* s : sources) run.ConvertFailed.insert(s);
+  return false;
+}
+
 // Runs a converter when the set's file with that extension exists at this moment.
-template <typename Converter>
-void IfExists(Run& run, std::string_view ext, Converter convert) {
-  if (FileExists(run, run.SetFile(ext))) convert(run);
+void IfExists(Run& run, std::string_view ext, void (*convert)(Run&), std::initializer_list<const char*> sources,
+              bool renames_to_old, std::initializer_list<const char*> uses = {}) {
+  if (Present(run, ext, sources)) RunConverter(run, convert, sources, renames_to_old, uses);
 }
 
 }  // namespace
@@ -68,37 +84,41 @@ void ConversionRun(Run& run) {
   s.WriteLn();
   if (run.AbortFlag) return;
 
-  IfExists(run, ".CNF", ConvertConfiguration);
-  for (const char* ext : {".USE", ".BAK", ".OLD"}) DeleteIfExists(run, run.SetFile(ext));
+  constexpr bool kRenames = true, kInPlace = false;
+  IfExists(run, ".CNF", ConvertConfiguration, {".CNF"}, kRenames);
+  DeleteIfExists(run, run.SetFile(".USE"));
+  DeleteIfExists(run, run.SetFile(".BAK"));
+  DeleteOld(run);
 
   // General Ledger.
-  IfExists(run, ".CHR", ConvertChart);
-  IfExists(run, ".GLT", ConvertGlTransactions);
+  IfExists(run, ".CHR", ConvertChart, {".CHR", ".BUD"}, kInPlace);
+  IfExists(run, ".GLT", ConvertGlTransactions, {".GLT"}, kRenames);
 
   // Accounts Payable.
-  if (FileExists(run, run.SetFile(".APV"))) {
+  if (Present(run, ".APV", {".APV"})) {
     run.AlphaNumbers = AskYesNo(run, "Convert Vendor number to Alphabetic number", 0, 'Y');
-    ConvertVendors(run);
+    RunConverter(run, ConvertVendors, {".APV"}, kInPlace);
   }
-  IfExists(run, ".APC", ConvertApConfig);
-  IfExists(run, ".APT", ConvertApTransactions);
-  run.NumberMap.fill(0);
+  IfExists(run, ".APC", ConvertApConfig, {".APC"}, kRenames);
+  IfExists(run, ".APT", ConvertApTransactions, {".APT"}, kRenames, {".APV", ".APC"});
+  ClearNumberMap(run);
 
   // Accounts Receivable.
-  IfExists(run, ".ARF", ConvertArConfig);
-  if (FileExists(run, run.SetFile(".CUS"))) {
+  IfExists(run, ".ARF", ConvertArConfig, {".ARF"}, kRenames);
+  if (Present(run, ".CUS", {".CUS"})) {
     run.AlphaNumbers = AskYesNo(run, "Convert Customer number to Alphabetic number", 0, 'Y');
-    ConvertCustomers(run);
+    RunConverter(run, ConvertCustomers, {".CUS"}, kInPlace);
   }
-  IfExists(run, ".ART", ConvertArTransactions);
-  run.NumberMap.fill(0);
+  IfExists(run, ".ART", ConvertArTransactions, {".ART"}, kRenames, {".CUS"});
+  ClearNumberMap(run);
   run.PayrollState.clear();
 
-  // Payroll.
-  IfExists(run, ".PRF", ConvertPayrollConfig);
-  IfExists(run, ".tax", ConvertTaxTables);
-  IfExists(run, ".EMP", ConvertEmployees);
-  IfExists(run, ".PRT", ConvertPayrollTransactions);
+  // Payroll. The payroll transactions post into the employee file, so a failure there
+  // keeps the old employee file as well.
+  IfExists(run, ".PRF", ConvertPayrollConfig, {".PRF", ".PRK"}, kRenames);
+  IfExists(run, ".tax", ConvertTaxTables, {".TAX"}, kRenames, {".PRF"});
+  IfExists(run, ".EMP", ConvertEmployees, {".EMP"}, kInPlace, {".PRF"});
+  IfExists(run, ".PRT", ConvertPayrollTransactions, {".PRT", ".EMP"}, kRenames, {".PRF", ".EMP"});
 
   EndOfRun(run);
 }

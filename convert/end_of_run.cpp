@@ -1,13 +1,23 @@
 #include "convert/end_of_run.h"
 
+#include <string>
+
 #include "common/guarded_io.h"
 
 namespace orv {
 
 void EndOfRun(Run& run) {
   if (run.AbortFlag) return;
-  for (const char* ext : {".CUS", ".APK", ".PRK", ".EMP", ".TAX", ".APV", ".CHR", ".OLD", ".BAK"})
-    DeleteIfExists(run, run.SetFile(ext));
+  // An old file that holds data is deleted only when its conversion went without any
+  // failure; the leftovers without data of their own go in any case.
+  for (const char* ext : {".CUS", ".APK", ".PRK", ".EMP", ".TAX", ".APV", ".CHR", ".OLD", ".BAK"}) {
+    const std::string e = ext;
+    if (e == ".OLD") {
+      DeleteOld(run);
+    } else if (e == ".APK" || e == ".BAK" || run.ConvertedOk.count(e)) {
+      DeleteIfExists(run, run.SetFile(ext));
+    }
+  }
   DeleteIfExists(run, "ORV.TMP");
 
   struct Empty {

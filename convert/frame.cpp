@@ -18,7 +18,7 @@ void Frame::Begin() {
   progress_col = s.CursorCol();
   progress_row = s.CursorRow();
   if (spec.handling == OldFileHandling::kRenameToOld) {
-    if (spec.clear_old) DeleteIfExists(run, run.SetFile(".OLD"));
+    if (spec.clear_old) DeleteOld(run);
     run.m.dos.Rename(run.SetFile(spec.old_ext), run.SetFile(".OLD"));
   }
   old_file.Assign(OldName());

@@ -1,14 +1,46 @@
 #include "convert/run.h"
 
+#include "common/guarded_io.h"
+
 namespace orv {
 
 bool FileExists(Run& run, std::string_view name) {
-  if (run.m.dos.IoResult() != 0) return false;
-  return run.m.dos.GetAttr(name);
+  Dos& dos = run.m.dos;
+  if (dos.PendingResult() != 0) CheckIo(run);
+  const bool exists = dos.GetAttr(name);
+  run.ExistenceTestFailed = dos.AttrFailed();
+  if (run.ExistenceTestFailed) {
+    dos.RaiseAttrFailure();
+    CheckIo(run);
+  }
+  return exists;
 }
 
 void DeleteIfExists(Run& run, std::string_view name) {
   if (FileExists(run, name)) run.m.dos.Erase(name);
+}
+
+void DeleteOld(Run& run) {
+  if (!run.OldHoldsUnconverted) DeleteIfExists(run, run.SetFile(".OLD"));
+}
+
+void RunConverter(Run& run, void (*convert)(Run&), std::initializer_list<const char*> sources,
+                  bool renames_to_old, std::initializer_list<const char*> uses) {
+  const long failures = run.m.dos.FailureCount(), reports = run.ReportCount;
+  convert(run);
+  // A failure still pending belongs to this converter too.
+  bool failed = run.m.dos.FailureCount() != failures || run.ReportCount != reports ||
+                run.m.dos.PendingResult() != 0;
+  for (const char* u : uses) failed = failed || run.ConvertFailed.count(u) != 0;
+  for (const char* s : sources) {
+    if (failed) {
+      run.ConvertedOk.erase(s);
+      run.ConvertFailed.insert(s);
+    } else {
+      run.ConvertedOk.insert(s);
+    }
+  }
+  if (failed && renames_to_old) run.OldHoldsUnconverted = true;
 }
 
 DayNumber RepairOldDate(Run& run, int& day, int& month, int& year, std::string_view label) {

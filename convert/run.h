@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,16 +48,39 @@ struct Run : Runtime {
   std::array<std::uint8_t, 600> PayrollConfig{};
   std::shared_ptr<EmployeeTable> Employees;
 
+  // Safe keeping of the old data. The old files (extensions, upper case) whose
+  // converters finished without any failed file operation or reported error: only
+  // these are deleted by the end of the run. And whether the set's .OLD holds the only
+  // whole copy of a file whose conversion failed: then nothing deletes it.
+  std::set<std::string> ConvertedOk;
+  std::set<std::string> ConvertFailed;  // those whose converters did not finish cleanly
+  bool OldHoldsUnconverted = false;
+  // Whether the last existence test failed to read the attributes (a disk error, not
+  // an absent file).
+  bool ExistenceTestFailed = false;
+
   // The name of a file of the set: DataSetName followed by the extension.
   std::string SetFile(std::string_view ext) const { return DataSetName + std::string(ext); }
 };
 
 // A file exists when its attributes can be read (a directory counts). The test takes
-// and clears a pending result left by an earlier unchecked operation; a file tested
-// while one is pending counts as absent.
+// a pending result left by an earlier unchecked operation and reports it (a failure of
+// the converters' unchecked work must not pass unseen), and then tests the file, so
+// that a file that is there is never taken for absent. An attribute read that fails
+// with a disk error is reported too, and sets ExistenceTestFailed.
 bool FileExists(Run& run, std::string_view name);
 // A plain DOS delete, only when the file exists; a failure stays pending.
 void DeleteIfExists(Run& run, std::string_view name);
+// Deletes the set's .OLD, unless it holds the only whole copy of a failed conversion.
+void DeleteOld(Run& run);
+
+// Runs one converter and records its outcome: `sources` are the old files (upper-case
+// extensions) whose data it converts or changes the new files of; `renames_to_old`
+// says that it moves its old file to the set's .OLD; `uses` are the old files whose
+// conversion it builds on (the vendor numbers for the A/P transactions, ...): when one
+// of them failed, this conversion cannot be right either and counts as failed.
+void RunConverter(Run& run, void (*convert)(Run&), std::initializer_list<const char*> sources,
+                  bool renames_to_old, std::initializer_list<const char*> uses = {});
 
 // Turns an old day, month and year into a DayNumber, repairing a missing day and an
 // impossible day of the month; a date that stays impossible writes the message line

@@ -28,7 +28,7 @@ KeyCode TestConsole::TakeKey() {
     return k;
   }
   esc_ready_ = false;
-  return key::kEsc;
+  return idle_key;
 }
 
 void TestConsole::DiscardTypeAhead() {

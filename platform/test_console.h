@@ -1,8 +1,8 @@
 #pragma once
 // The in-process test console: scripted keys (optionally due at a virtual time), a
 // virtual clock that the idle call advances, recorded sounds, and the screen as it was
-// last presented. With the script used up, the idle call gives Esc after a minute of
-// virtual waiting, so no test can hang.
+// last presented. With the script used up, the idle call gives Esc (or another chosen
+// key) after a minute of virtual waiting, so no test can hang.
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -47,7 +47,8 @@ class TestConsole : public Console {
   int video_mode = 3;
   bool mouse_present = false;
   int idle_step_ms = 10;    // virtual time one idle call takes
-  std::int64_t esc_after_ms = 60'000;  // with no script left, Esc after this much idling
+  std::int64_t esc_after_ms = 60'000;  // with no script left, a key after this much idling
+  KeyCode idle_key = key::kEsc;        // the key given then
   std::vector<Tone> tones;
   int presents = 0;
   int suspends = 0;

@@ -195,9 +195,11 @@ void ConvertPayrollConfig(Run& run) {
   prk_file.Reset(OldPrk::kSize);
   prk_file.Read(prk.data());
   prk_file.Read(prk.data());
-  if (nothing_pending && dos.IoResult() != 0) prk.fill(0);
+  // A missing or short file is expected and means zeros; any other failure still
+  // counts against the conversion, so that the old files are kept.
+  if (nothing_pending && dos.DropResult({doserr::kFileNotFound, doserr::kDiskReadError}) != 0) prk.fill(0);
   if (prk_file.IsOpen()) prk_file.Close();
-  if (nothing_pending) dos.IoResult();
+  if (nothing_pending) dos.DropResult({});
 
   run.PayrollState = rec::GetText(run.OldPayrollConfig.data(), OldPrf::STATE).substr(0, 2);
   std::uint8_t* n = run.PayrollConfig.data();

@@ -53,7 +53,7 @@ void ConvertTaxTables(Run& run) {
   };
   show("Federal");
 
-  DeleteIfExists(run, run.SetFile(".OLD"));
+  DeleteOld(run);
   DeleteIfExists(run, FederalTaxFile());
   DeleteIfExists(run, StateTaxFile(run));
   DeleteIfExists(run, CityTaxFile(run));

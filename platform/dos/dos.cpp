@@ -119,6 +119,24 @@ std::uint16_t Dos::IoResult() {
   return r;
 }
 
+std::uint16_t Dos::DropResult() {
+  std::uint16_t r = IoResult();
+  if (r != 0 && failures_ > 0) --failures_;
+  critical_happened_ = false;
+  critical_code_ = 0;
+  return r;
+}
+
+std::uint16_t Dos::DropResult(std::initializer_list<std::uint16_t> expected) {
+  const bool critical = critical_happened_;
+  std::uint16_t r = IoResult();
+  bool known = !critical && std::find(expected.begin(), expected.end(), r) != expected.end();
+  if (r != 0 && known && failures_ > 0) --failures_;
+  critical_happened_ = false;
+  critical_code_ = 0;
+  return r;
+}
+
 void Dos::SetPending(std::uint16_t code) {
   if (pending_ == 0) pending_ = code;
 }
@@ -132,6 +150,7 @@ bool Dos::TakeCritical(int* code) {
 }
 
 void Dos::Fail(const DosError& e) {
+  ++failures_;
   if (e.critical >= 0) {
     critical_happened_ = true;
     critical_code_ = e.critical;
@@ -215,12 +234,15 @@ std::optional<fs::path> Dos::HostPath(std::string_view name) const {
 }
 
 bool Dos::GetAttr(std::string_view name, std::uint8_t* attr) {
+  attr_failure_ = {};
   if (pending_ != 0) return false;
   // Attribute reads report through their answer only: a planned fault leaves neither a
-  // result nor a critical error of its own for the next check.
+  // result nor a critical error of its own for the next check. What failed is kept for
+  // a caller that needs to tell a failed read from an absent file.
   const bool had_critical = critical_happened_;
   const int had_critical_code = critical_code_;
   if (!Begin(DosOp::kAttr, name)) {
+    attr_failure_ = DosError{pending_, critical_happened_ && !had_critical ? critical_code_ : -1};
     pending_ = 0;
     critical_happened_ = had_critical;
     critical_code_ = had_critical_code;
@@ -228,9 +250,26 @@ bool Dos::GetAttr(std::string_view name, std::uint8_t* attr) {
   }
   auto p = HostPath(name);
   struct stat st;
-  if (!p || name.empty() || ::stat(p->c_str(), &st) != 0) return false;
+  if (!p || name.empty()) return false;
+  if (::stat(p->c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      ++failures_;
+      attr_failure_ = DosErrorOf(errno, false);
+    }
+    return false;
+  }
   if (attr) *attr = static_cast<std::uint8_t>((IsReadOnly(st) ? 0x01 : 0) | (S_ISDIR(st.st_mode) ? 0x10 : 0x20));
   return true;
+}
+
+void Dos::RaiseAttrFailure() {
+  if (attr_failure_.code == 0) return;
+  if (attr_failure_.critical >= 0) {
+    critical_happened_ = true;
+    critical_code_ = attr_failure_.critical;
+  }
+  SetPending(attr_failure_.code);
+  attr_failure_ = {};
 }
 
 void Dos::Erase(std::string_view name) {

@@ -8,6 +8,7 @@
 // leave it as it is.
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -53,6 +54,13 @@ class Dos {
 
   // The pending I/O result: taking it clears it.
   std::uint16_t IoResult();
+  // Takes the pending result and the critical-error record and lets them go: for the
+  // few places where a failure is expected and means nothing (it then does not count
+  // in FailureCount). Returns the result taken.
+  std::uint16_t DropResult();
+  // The same, but only a result among `expected` (without a critical error) is let go
+  // as meaning nothing; any other still counts as a failure in FailureCount.
+  std::uint16_t DropResult(std::initializer_list<std::uint16_t> expected);
   std::uint16_t PendingResult() const { return pending_; }
   void SetPending(std::uint16_t code);
   // The critical-error record: whether a critical error happened since the last
@@ -68,6 +76,11 @@ class Dos {
   // directory counts). Does nothing and answers false while a result is pending.
   // Sets *attr: bit 0 read-only (no write permission bits), bit 4 directory.
   bool GetAttr(std::string_view name, std::uint8_t* attr = nullptr);
+  // Whether the last attribute read failed (rather than finding no such file), and
+  // with what; RaiseAttrFailure makes that failure the pending result (with its
+  // critical error), for a caller that must not take a failed read for absence.
+  bool AttrFailed() const { return attr_failure_.code != 0; }
+  void RaiseAttrFailure();
   void Erase(std::string_view name);
   void Rename(std::string_view from, std::string_view to);
   void MkDir(std::string_view name);
@@ -87,6 +100,9 @@ class Dos {
   void InjectFault(const Fault& f) { faults_.push_back(f); }
   void ClearFaults() { faults_.clear(); }
   long OpCount() const { return op_count_; }
+  // How many file operations have failed so far (planned or real), so that a caller can
+  // tell whether a stretch of work went without any failure.
+  long FailureCount() const { return failures_; }
   // Flushes and closes every record file still open (the end of the program).
   void CloseAll();
 
@@ -106,6 +122,8 @@ class Dos {
   int critical_code_ = 0;
   std::vector<Fault> faults_;
   long op_count_ = 0;
+  long failures_ = 0;
+  DosError attr_failure_{};
   std::set<RecordFile*> open_files_;
 };
 

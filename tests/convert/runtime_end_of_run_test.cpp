@@ -32,12 +32,25 @@ TEST(EndOfRun, DeletesTheLeftoversAndCreatesTheFourEmptyFiles) {
   r.dir.Write("ACME.GLA", Bytes{1, 2, 3});  // a new file of the set stays
   r.dir.Write("OTHER.CUS", Bytes{4});       // another set's file stays
   r.dir.Write("ORV3.TMP", Bytes{5});        // a marker with a parameter is not this run's
+  r.rt.ConvertedOk = {".CUS", ".PRK", ".EMP", ".TAX", ".APV", ".CHR"};
   EndOfRun(r.rt);
   EXPECT_EQ(r.dir.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CKF", "ACME.GLA",
                                                      "ACME.GLR", "ORV3.TMP", "OTHER.CUS"}));
   ExpectEmptyFiles(r, "ACME");
   EXPECT_FALSE(r.rt.AbortFlag);
   EXPECT_EQ(r.con.Appearances(testing::ShowsAnyError), 0);
+}
+
+TEST(EndOfRun, KeepsTheOldFilesWhoseConversionDidNotFinishCleanly) {
+  Rig r;
+  r.rt.DataSetName = "ACME";
+  WriteLeftovers(r);
+  r.rt.ConvertedOk = {".CUS", ".PRK", ".TAX", ".APV"};  // the employees and the chart were not
+  r.rt.OldHoldsUnconverted = true;                      // and .OLD holds a failed file's only copy
+  EndOfRun(r.rt);
+  EXPECT_EQ(r.dir.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CHR", "ACME.CKF",
+                                                     "ACME.EMP", "ACME.GLR", "ACME.OLD"}));
+  EXPECT_EQ(r.dir.Read("ACME.EMP"), (Bytes{0x11, 0x22}));
 }
 
 TEST(EndOfRun, WithAbortFlagSetNothingIsDeletedOrCreated) {
