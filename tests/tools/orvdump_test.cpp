@@ -383,6 +383,42 @@ TEST(OrvdumpSummary, SmallApSetWithKnownTotals) {
   }
 }
 
+// An old amount with more than two decimals is no whole number of cents: both sides
+// round it to the cent and mark their totals, and the check still balances.
+TEST(OrvdumpSummary, FractionsOfCentsAreRoundedAndMarked) {
+  ScratchDir before, after;
+  Bytes r(OldGlt::kSize, 0);
+  rec::SetInt16(r.data(), OldGlt::YEAR, 88);
+  rec::SetInt16(r.data(), OldGlt::MONTH, 3);
+  rec::SetInt16(r.data(), OldGlt::DAY, 1);
+  rec::SetByte(r.data(), OldGlt::BATCH_MARK, 'A');
+  rec::SetByte(r.data(), OldGlt::SOURCE, 'G');
+  rec::SetInt16(r.data(), OldGlt::DR_ACCOUNT, 6100);
+  rec::SetInt16(r.data(), OldGlt::CR_ACCOUNT, 1000);
+  const Bcd10Bytes amount = EncodeBcd("10.005");
+  std::copy(amount.begin(), amount.end(), rec::Bytes(r.data(), OldGlt::DR_AMOUNT));
+  std::copy(amount.begin(), amount.end(), rec::Bytes(r.data(), OldGlt::CR_AMOUNT));
+  before.WriteRecords("ACME.GLT", {Bytes(OldGlt::kSize, 0), Bytes(OldGlt::kSize, 0), r});
+  CopySet(before, after);
+  auto run = RunBuilt(BuiltProgram("convert"), {}, after.path(), "ACME\n");
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  int exit_code = -1;
+  const Json s = SummaryJson(before, after, &exit_code);
+  EXPECT_EQ(exit_code, 0);
+  for (const char* key : {"G/L debits", "G/L credits"}) {
+    const Json* c = FindCheck(s, key);
+    ASSERT_NE(c, nullptr) << key;
+    EXPECT_EQ((*c)["before"].text, "10.01") << key;
+    EXPECT_EQ((*c)["after"].text, "10.01") << key;
+    EXPECT_TRUE((*c)["inexact"].boolean) << key;
+    EXPECT_TRUE((*c)["balanced"].boolean) << key;
+  }
+  auto text = Orvdump(
+      {"--summary", "--before", before.path().string(), "--after", after.path().string(), "ACME"},
+      before.path());
+  EXPECT_NE(text.out.find("10.01~"), std::string::npos) << text.out;
+}
+
 // A CSV line's fields (quoted fields with doubled quotes).
 std::vector<std::string> CsvFields(const std::string& line) {
   std::vector<std::string> out(1);
@@ -587,6 +623,12 @@ const IdentifyCase kIdentifyCases[] = {
      {},
      0,
      "its record 0 is not a header"},
+    {"TrailingBytes",
+     "ACME.CHR",
+     [] { return Bytes(4 * OldChr::kSize + 7, 0); },
+     {},
+     0,
+     "is not a whole number of records; the last 7 bytes are not shown"},
     {"NeitherFits", "ACME.GLT", [] { return Bytes(100, 0); }, {}, 2, "suits none of"},
     {"UnknownExtension", "ACME.XYZ", NewGltFile, {}, 2, "no layout is known"},
     {"NewForcedOnOldFile",
