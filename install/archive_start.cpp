@@ -137,6 +137,29 @@ void ShowChildOutput(Machine& m, const std::string& output) {
   s.SetTextAttr(attr);
 }
 
+// What unzip's exit code means for the installation: 0 and 1 (warnings only) are a
+// finished unpacking; a full disk, a damaged archive or too little memory are failures
+// to report, never a success.
+std::uint16_t UnzipFailure(int exit_code) {
+  switch (exit_code) {
+    case 0:
+    case 1:
+      return 0;
+    case 50:
+      return doserr::kDiskWriteError;
+    case 51:
+      return doserr::kDiskReadError;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      return doserr::kNotEnoughMemory;
+    default:
+      return kBadFormat;
+  }
+}
+
 std::uint16_t StartZip(InstallRun& run, const std::string& program, const fs::path& archive,
                        const fs::path& destination, const std::string& target_name) {
   Machine& m = run.m;
@@ -174,7 +197,7 @@ std::uint16_t StartZip(InstallRun& run, const std::string& program, const fs::pa
   if (!r.started) return r.dos_error ? r.dos_error : doserr::kFileNotFound;
   ReplaceAll(r.output, host, program);
   ShowChildOutput(m, r.output);
-  return 0;
+  return UnzipFailure(r.exit_code);
 }
 
 bool IsRegularFile(const fs::path& p) {

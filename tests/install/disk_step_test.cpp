@@ -214,6 +214,20 @@ TEST_F(DeArchiveTest, AFileThatCannotBeRunIsReported) {
   EXPECT_TRUE(run.shown.empty());
 }
 
+TEST_F(DeArchiveTest, AnArchiveThatFailsWhileUnpackingIsReportedNotTakenForDone) {
+  // Stored data whose bytes were damaged: the entry list reads fine, the unpacking
+  // finds the wrong check sum.
+  std::string zip = SampleZip();
+  const std::size_t at = zip.find("program");
+  ASSERT_NE(at, std::string::npos);
+  zip[at] = 'P';
+  ScratchDrives::Write(Disk() / "PRZIP.EXE", zip);
+  WatchErrors();
+  DeArchive(run, "PRZIP.EXE");
+  EXPECT_TRUE(run.Aborted);
+  EXPECT_NE(error_row.find(" ERROR #11 "), std::string::npos) << error_row;
+}
+
 TEST_F(DeArchiveTest, AMissingArchiveIsSkippedWithoutAMessage) {
   const std::string before = m.screen.Text();
   DeArchive(run, "PRZIP.EXE");
