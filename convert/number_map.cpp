@@ -136,6 +136,13 @@ void ClearNumberMapEntries(Run& run) {
   run.NumberMapOverflow.clear();
 }
 
+std::string AccountNumber(Run& run, std::int16_t old_number, std::string_view sort_name, std::string_view name) {
+  if (!run.AlphaNumbers) return NumberToKey(old_number);
+  std::string alpha = MakeAlphaNumber(run, sort_name, name);
+  AddNumberMapEntry(run, old_number, alpha);
+  return alpha;
+}
+
 void AddNumberMapEntry(Run& run, std::int16_t old_number, std::string_view alpha_no) {
   const std::int32_t i = run.NumberMapCount + 1;
   std::uint8_t* e;

@@ -43,6 +43,11 @@ void ClearNumberMapEntries(Run& run);
 // NumberMapOverflow, so that no byte beyond the 2000th entry is written.
 void AddNumberMapEntry(Run& run, std::int16_t old_number, std::string_view alpha_no);
 
+// The new number of a vendor or customer: with AlphaNumbers, an alphabetic number made
+// from the sort name (or the name) and entered in NumberMap for the transactions;
+// otherwise the old number as text.
+std::string AccountNumber(Run& run, std::int16_t old_number, std::string_view sort_name, std::string_view name);
+
 struct NumberPair {
   std::int16_t old_number;
   std::string alpha_no;

@@ -10,15 +10,9 @@ namespace orv {
 void MapVendor(Run& run, const std::uint8_t* o, std::uint8_t* n) {
   using namespace rec;
   SetInt32(n, NewApa::STATUS, 0);
-  const std::int16_t old_number = GetInt16(o, OldApv::VENDOR_NO);
-  std::string vendor_no;
-  if (run.AlphaNumbers) {
-    vendor_no = MakeAlphaNumber(run, GetText(o, OldApv::SORT_NAME), GetText(o, OldApv::NAME));
-    AddNumberMapEntry(run, old_number, vendor_no);
-  } else {
-    vendor_no = NumberToKey(old_number);
-  }
-  SetText(n, NewApa::VENDOR_NO, vendor_no);
+  SetText(n, NewApa::VENDOR_NO,
+          AccountNumber(run, GetInt16(o, OldApv::VENDOR_NO), GetText(o, OldApv::SORT_NAME),
+                        GetText(o, OldApv::NAME)));
   CopyText(n, NewApa::NAME, o, OldApv::NAME);
   CopyText(n, NewApa::SORT_NAME, o, OldApv::SORT_NAME);
   CopyText(n, NewApa::ADDRESS, o, OldApv::ADDRESS);

@@ -17,15 +17,9 @@ std::string AltCityLine(std::string_view city, std::string_view state, std::stri
 void MapCustomer(Run& run, const std::uint8_t* o, std::uint8_t* n) {
   using namespace rec;
   SetInt32(n, NewAra::STATUS, 0);
-  const std::int16_t old_number = GetInt16(o, OldCus::CUSTOMER_NO);
-  std::string customer_no;
-  if (run.AlphaNumbers) {
-    customer_no = MakeAlphaNumber(run, GetText(o, OldCus::SORT_NAME), GetText(o, OldCus::NAME));
-    AddNumberMapEntry(run, old_number, customer_no);
-  } else {
-    customer_no = NumberToKey(old_number);
-  }
-  SetText(n, NewAra::CUSTOMER_NO, customer_no);
+  SetText(n, NewAra::CUSTOMER_NO,
+          AccountNumber(run, GetInt16(o, OldCus::CUSTOMER_NO), GetText(o, OldCus::SORT_NAME),
+                        GetText(o, OldCus::NAME)));
   CopyText(n, NewAra::NAME, o, OldCus::NAME);
   CopyText(n, NewAra::SORT_NAME, o, OldCus::SORT_NAME);
   CopyText(n, NewAra::ADDRESS, o, OldCus::ADDRESS);
