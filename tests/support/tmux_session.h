@@ -25,6 +25,8 @@ class TmuxSession {
   }
   void Keys(const std::string& tmux_keys) { Tmux("send-keys -t t " + tmux_keys); }
   std::string Screen() { return Tmux("capture-pane -t t -p"); }
+  // The screen with the terminal's attribute sequences (colours, blink).
+  std::string ScreenWithAttributes() { return Tmux("capture-pane -t t -p -e"); }
   // Waits up to `seconds` for the screen to show a text.
   bool WaitFor(const std::string& text, int seconds = 10) {
     for (int i = 0; i < seconds * 50; ++i) {
