@@ -368,7 +368,7 @@ void RecordFile::Release() {
   dos_.open_files_.erase(this);
 }
 
-void RecordFile::Open(bool create, std::uint16_t record_size) {
+void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   if (!dos_.Begin(create ? DosOp::kCreate : DosOp::kOpen, name_)) return;
   if (fd_ >= 0) Release();  // opening an open file closes it first
   if (record_size == 0) return dos_.Fail({doserr::kFileNotAssigned});
@@ -376,13 +376,13 @@ void RecordFile::Open(bool create, std::uint16_t record_size) {
   if (name_.empty() || !p) return dos_.Fail({doserr::kPathNotFound});
   struct stat st;
   bool exists = ::stat(p->c_str(), &st) == 0;
-  if (exists && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return dos_.Fail({doserr::kAccessDenied});
+  if (exists && (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !read_only))) return dos_.Fail({doserr::kAccessDenied});
   if (!exists && !create) {
     struct stat dst;
     bool dir_ok = ::stat(p->parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
     return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
   }
-  int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+  int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
   int fd = ::open(p->c_str(), flags, 0666);
   if (fd < 0) {
     DosError e = DosErrorOf(errno, false);
@@ -393,6 +393,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size) {
   ::fstat(fd, &ost);
   fd_ = fd;
   record_size_ = record_size;
+  read_only_ = read_only;
   pos_ = 0;
   size_ = static_cast<std::uint64_t>(ost.st_size);
   buf_.clear();
@@ -402,6 +403,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size) {
 }
 
 void RecordFile::Reset(std::uint16_t record_size) { Open(false, record_size); }
+void RecordFile::ResetForReading(std::uint16_t record_size) { Open(false, record_size, true); }
 void RecordFile::Rewrite(std::uint16_t record_size) { Open(true, record_size); }
 
 bool RecordFile::FlushBuffer() {
@@ -454,6 +456,7 @@ void RecordFile::Read(void* record) {
 void RecordFile::Write(const void* record) {
   if (!dos_.Begin(DosOp::kWrite, name_)) return;
   if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  if (read_only_) return dos_.Fail({doserr::kAccessDenied});
   std::uint64_t rs = record_size_;
   bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
               pos_ + rs <= buf_start_ + std::max<std::uint64_t>(kBufferBytes, rs);

@@ -139,6 +139,9 @@ class RecordFile {
 
   void Assign(std::string_view name);  // cut to 79 characters
   void Reset(std::uint16_t record_size);    // open an existing file
+  // Opens an existing file for reading only, as a text file is opened for input: a
+  // read-only file can be read; a write then fails with "File access denied".
+  void ResetForReading(std::uint16_t record_size);
   void Rewrite(std::uint16_t record_size);  // create, truncating an existing file
   void Read(void* record);                   // one record at the file position
   void Write(const void* record);            // one record at the file position
@@ -156,7 +159,7 @@ class RecordFile {
 
  private:
   friend class Dos;
-  void Open(bool create, std::uint16_t record_size);
+  void Open(bool create, std::uint16_t record_size, bool read_only = false);
   bool FlushBuffer();
   void Release();
 
@@ -164,6 +167,7 @@ class RecordFile {
   std::string name_;
   int fd_ = -1;
   std::uint16_t record_size_ = 128;
+  bool read_only_ = false;
   std::uint64_t pos_ = 0;   // byte position
   std::uint64_t size_ = 0;  // byte size, including buffered writes
   // One window of the file: bytes [buf_start_, buf_start_ + buf_.size()).

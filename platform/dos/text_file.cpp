@@ -14,7 +14,7 @@ void TextFile::Assign(std::string_view name) { file_.Assign(name); }
 
 void TextFile::Reset() {
   if (dos_.PendingResult() != 0) return;
-  file_.Reset(1);
+  file_.ResetForReading(1);
   peeked_ = -1;
   mode_ = file_.IsOpen() ? Mode::kInput : Mode::kClosed;
 }

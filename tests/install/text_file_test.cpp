@@ -36,6 +36,21 @@ TEST_F(TextFiles, LinesOfAnyLengthAndEveryLineEnd) {
             (std::vector<std::string>{"A", long_line, "B", "C\rD", "", "LAST"}));
 }
 
+TEST_F(TextFiles, AReadOnlyFileCanBeReadButNotWritten) {
+  const auto path = drives.Drive('C') / "CONFIG.SYS";
+  ScratchDrives::Write(path, "FILES=30\r\nBUFFERS=25\r\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  EXPECT_EQ(ReadAll("C:\\CONFIG.SYS"), (std::vector<std::string>{"FILES=30", "BUFFERS=25"}));
+  RecordFile f(dos);
+  f.Assign("C:\\CONFIG.SYS");
+  f.ResetForReading(1);
+  const std::uint8_t b = 'X';
+  f.Write(&b);
+  EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
+  f.Reset(1);  // opened for writing too: refused
+  EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
+}
+
 TEST_F(TextFiles, CtrlZEndsTheFile) {
   ScratchDrives::Write(drives.Drive('C') / "A.TXT",
                        "ONE\r\n\x1A"
