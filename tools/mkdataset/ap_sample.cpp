@@ -2,6 +2,7 @@
 // first letters, the A/P configuration with a check layout, and transactions with
 // unpaid and paid batches, deductions, batches of several lines ended by "Z", heads
 // whose sides balance, debit memos and a deleted record.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,18 @@ std::int16_t VendorNumber(int copy, int kind) {
   return static_cast<std::int16_t>(10 + copy * 20 + kind);
 }
 
+// A larger set has about one vendor for every 1.25 scale steps (about 2,000 at --scale
+// 2500): one copy of the vendors above every 15 steps, at most 166 copies, so that the
+// vendors' alphabetic numbers stay within NumberMap's 2000 entries.
+int VendorCopies(const Context& c) { return std::clamp((c.scale + 14) / 15, 1, 166); }
+
+// About 20 transaction lines a scale step (about 50,000 at --scale 2500): whole copies
+// of the lines, each copy with the vendors of one vendor copy in turn.
+int TransactionCopies(const Context& c) { return std::max(1, 4 * c.scale / 3); }
+
 void WriteApv(const Context& c) {
   std::vector<Record> recs(1, Record(OldApv::kSize, 0));
-  for (int copy = 0; copy < c.scale; ++copy) {
+  for (int copy = 0; copy < VendorCopies(c); ++copy) {
     for (int k = 0; k < kVendorKinds; ++k) {
       const Vendor& v = kVendors[k];
       Record r(OldApv::kSize, 0);
@@ -330,14 +340,16 @@ const Line kLines[] = {
 
 void WriteApt(const Context& c) {
   std::vector<Record> recs(2, Record(OldApt::kSize, 0));
-  for (int copy = 0; copy < c.scale; ++copy) {
+  const int vendor_copies = VendorCopies(c);
+  for (int copy = 0; copy < TransactionCopies(c); ++copy) {
+    const int vendor_copy = copy % vendor_copies;
     for (const Line& l : kLines) {
       Record r(OldApt::kSize, 0);
       std::uint8_t* p = r.data();
       rec::SetInt16(p, OldApt::DELETED, l.deleted);
       rec::SetByte(p, OldApt::BATCH_MARK, static_cast<std::uint8_t>(l.mark));
       rec::SetByte(p, OldApt::TRANS_TYPE, static_cast<std::uint8_t>(l.type));
-      rec::SetInt16(p, OldApt::VENDOR_NO, VendorNumber(copy, l.vendor_kind));
+      rec::SetInt16(p, OldApt::VENDOR_NO, VendorNumber(vendor_copy, l.vendor_kind));
       rec::SetInt16(p, OldApt::DR_ACCOUNT, l.dr_account);
       rec::SetInt16(p, OldApt::CR_ACCOUNT, l.cr_account);
       rec::SetInt16(p, OldApt::RATE, kVendors[l.vendor_kind].rate);

@@ -2,6 +2,7 @@
 // whose names clash in their first letters (one of them with a vendor's), long city
 // lines and missing states, and transactions in batches of several lines, payments,
 // credits, missing and impossible days of the month, and a deleted record.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,18 @@ std::int16_t CustomerNumber(int copy, int kind) {
   return static_cast<std::int16_t>(100 + copy * 20 + kind);
 }
 
+// A larger set has about 0.8 customers a scale step (about 2,000 at --scale 2500): one
+// copy of the customers above for every 8.75 steps, at most 285 copies, so that the
+// customers' alphabetic numbers stay within NumberMap's 2000 entries.
+int CustomerCopies(const Context& c) { return std::clamp((4 * c.scale + 34) / 35, 1, 285); }
+
+// About 20 transaction lines a scale step (about 50,000 at --scale 2500): whole copies
+// of the lines, each copy with the customers of one customer copy in turn.
+int TransactionCopies(const Context& c) { return 2 * c.scale - 1; }
+
 void WriteCus(const Context& c) {
   std::vector<Record> recs(1, Record(OldCus::kSize, 0));
-  for (int copy = 0; copy < c.scale; ++copy) {
+  for (int copy = 0; copy < CustomerCopies(c); ++copy) {
     for (int k = 0; k < kCustomerKinds; ++k) {
       const Customer& cu = kCustomers[k];
       Record r(OldCus::kSize, 0);
@@ -246,14 +256,16 @@ const Line kLines[] = {
 
 void WriteArt(const Context& c) {
   std::vector<Record> recs(2, Record(OldArt::kSize, 0));
-  for (int copy = 0; copy < c.scale; ++copy) {
+  const int customer_copies = CustomerCopies(c);
+  for (int copy = 0; copy < TransactionCopies(c); ++copy) {
+    const int customer_copy = copy % customer_copies;
     for (const Line& l : kLines) {
       Record r(OldArt::kSize, 0);
       std::uint8_t* p = r.data();
       rec::SetInt16(p, OldArt::DELETED, l.deleted);
       rec::SetByte(p, OldArt::BATCH_MARK, static_cast<std::uint8_t>(l.mark));
       rec::SetByte(p, OldArt::TRANS_TYPE, static_cast<std::uint8_t>(l.type));
-      rec::SetInt16(p, OldArt::CUSTOMER_NO, CustomerNumber(copy, l.customer_kind));
+      rec::SetInt16(p, OldArt::CUSTOMER_NO, CustomerNumber(customer_copy, l.customer_kind));
       const Field* days[3][3] = {{&OldArt::DAY, &OldArt::MONTH, &OldArt::YEAR},
                                  {&OldArt::DAY_2, &OldArt::MONTH_2, &OldArt::YEAR_2},
                                  {&OldArt::DAY_3, &OldArt::MONTH_3, &OldArt::YEAR_3}};

@@ -137,9 +137,13 @@ constexpr const char* kFirstNames[] = {"MARY",  "JAMES", "LINDA", "ROBERT",
 constexpr const char* kLastNames[] = {"ANDERSON", "BAKER",  "CARTER", "DIXON", "EVANS", "FOSTER",
                                       "GRANT",    "HUGHES", "IRWIN",  "JONES", "KELLY", "LEWIS"};
 
-// The employees: 12 per scale step, at most 960 (the new version's table holds 1000).
+// The employees: 12, and for a larger set 0.4 per scale step (100 at --scale 250, 1000 at
+// --scale 2500), at most 1000 records: with the deleted employee and the one without a
+// hiring date left out, the rest fit the new version's table of 1000.
+int EmployeeCount(const Context& c) { return std::clamp(2 * c.scale / 5, 12, 1000); }
+
 std::vector<Employee> Employees(const Context& c) {
-  const int n = std::min(12 * c.scale, 960);
+  const int n = EmployeeCount(c);
   std::vector<Employee> v;
   for (int i = 0; i < n; ++i) {
     Employee e;
@@ -263,13 +267,15 @@ Record Pay(const Employee& e, int round, int day, int month) {
 void WritePrt(const Context& c) {
   const std::vector<Employee> employees = Employees(c);
   std::vector<Record> recs(2, Record(OldPrt::kSize, 0));
-  // Six pays per employee, every other week from 8 January 1988, and more rounds for a
-  // larger set so that the pays grow with it.
-  const int rounds = 6 * std::max(1, 12 * c.scale / static_cast<int>(employees.size()));
+  // Six pays per employee, every other week from 8 January 1988, and for a larger set
+  // more rounds, up to 50 (50,000 pays over 1000 employees at --scale 2500); more than
+  // a year's 26 rounds are paid every week.
+  const int rounds = std::clamp(c.scale / 5, 6, 50);
+  const int period_days = rounds > 26 ? 7 : 14;
   for (int round = 0; round < rounds; ++round) {
     // The day of 1988 (a leap year) as a day and month.
     constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int day = 7 + 14 * (round % 24), month = 1;
+    int day = 7 + period_days * round, month = 1;
     while (day > kMonthDays[month - 1]) {
       day -= kMonthDays[month - 1];
       ++month;
