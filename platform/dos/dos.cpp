@@ -399,6 +399,8 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   buf_.clear();
   buf_start_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
+  read_ahead_ = kBufferBytes;
+  sought_away_ = false;
   dos_.open_files_.insert(this);
 }
 
@@ -432,7 +434,14 @@ void RecordFile::Read(void* record) {
   if (pos_ + rs > size_) return dos_.Fail({doserr::kDiskReadError});
   if (!(pos_ >= buf_start_ && pos_ + rs <= buf_start_ + buf_.size())) {
     if (!FlushBuffer()) return;
-    std::uint64_t want = std::min<std::uint64_t>(std::max<std::uint64_t>(kBufferBytes, rs), size_ - pos_);
+    // Reading on where the window ends doubles the window; a read after a seek away
+    // from it takes the one record.
+    if (!buf_.empty() && pos_ == buf_start_ + buf_.size())
+      read_ahead_ = std::min<std::uint64_t>(2 * read_ahead_, kBufferBytes);
+    else if (sought_away_)
+      read_ahead_ = rs;
+    sought_away_ = false;
+    std::uint64_t want = std::min<std::uint64_t>(std::max<std::uint64_t>(read_ahead_, rs), size_ - pos_);
     buf_.resize(want);
     buf_start_ = pos_;
     std::uint64_t got = 0;
@@ -484,6 +493,7 @@ void RecordFile::Seek(std::int32_t record) {
   if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
   if (record < 0) return dos_.Fail({doserr::kDiskReadError});
   pos_ = static_cast<std::uint64_t>(record) * record_size_;
+  sought_away_ = pos_ < buf_start_ || pos_ > buf_start_ + buf_.size();
 }
 
 std::int32_t RecordFile::FileSize() {

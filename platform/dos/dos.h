@@ -129,7 +129,11 @@ class Dos {
 
 // A file of fixed-size records numbered from 0, opened in DOS mode 2 (read and
 // write). Reads and writes go through a buffer; a program end of any kind flushes
-// it (Dos::CloseAll).
+// it (Dos::CloseAll). Reads fill the buffer with a window that adapts to the access:
+// 64 KB from the start of the file, a single record after a seek away from the
+// buffered window, and twice the last window each time reading runs on past its end
+// (back up to 64 KB), so that passes over a file and single records fetched by number
+// both cost little.
 class RecordFile {
  public:
   explicit RecordFile(Dos& dos);
@@ -174,6 +178,8 @@ class RecordFile {
   std::vector<std::uint8_t> buf_;
   std::uint64_t buf_start_ = 0;
   std::uint64_t dirty_lo_ = 0, dirty_hi_ = 0;  // dirty byte range, empty when equal
+  std::uint64_t read_ahead_ = 0;  // bytes the next fill of the buffer reads
+  bool sought_away_ = false;      // the last seek left the buffered window
 };
 
 }  // namespace orv
