@@ -253,7 +253,7 @@ const Tamper kTampers[] = {
     {"PayrollTransactionLost",
      [](const ScratchDir& d) {
        Bytes f = d.Read("ACME.PRT");
-       f.resize(f.size() - NewPrt::kSize);
+       if (f.size() >= NewPrt::kSize) f.erase(f.end() - NewPrt::kSize, f.end());
        d.Write("ACME.PRT", f);
      },
      "payroll transactions", "-1", "payroll transactions in the header"},
