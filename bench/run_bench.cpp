@@ -130,7 +130,8 @@ BENCHMARK(BM_StreamRun)
     ->ArgName("scale")
     ->Arg(kScales[0])
     ->Arg(kScales[1])
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CopySet(benchmark::State& state) {
   const testing::ScratchDir& set = SampleSet(static_cast<int>(state.range(0)));
@@ -143,7 +144,8 @@ BENCHMARK(BM_CopySet)
     ->ArgName("scale")
     ->Arg(kScales[0])
     ->Arg(kScales[1])
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One converter of the run: the old files it reads, the converters whose results it
 // builds on (run first, untimed) and the old files that those read.
@@ -222,16 +224,21 @@ void BM_CopyFiles(benchmark::State& state, const Converter& c) {
 
 const bool kRegistered = [] {
   for (const Converter& c : Converters()) {
+    // Each timed run needs a fresh set around it: a short minimum time keeps the small
+    // converters from repeating that thousands of times.
     benchmark::RegisterBenchmark((std::string("BM_Converter/") + c.name).c_str(), BM_Converter, c)
         ->ArgName("scale")
         ->Arg(kScales[0])
         ->Arg(kScales[1])
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.05)
+        ->UseRealTime();
     benchmark::RegisterBenchmark((std::string("BM_CopyFiles/") + c.name).c_str(), BM_CopyFiles, c)
         ->ArgName("scale")
         ->Arg(kScales[0])
         ->Arg(kScales[1])
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
   return true;
 }();

@@ -374,23 +374,43 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   if (record_size == 0) return dos_.Fail({doserr::kFileNotAssigned});
   auto p = dos_.HostPath(name_);
   if (name_.empty() || !p) return dos_.Fail({doserr::kPathNotFound});
-  struct stat st;
-  bool exists = ::stat(p->c_str(), &st) == 0;
-  if (exists && (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !read_only))) return dos_.Fail({doserr::kAccessDenied});
-  if (!exists && !create) {
-    struct stat dst;
-    bool dir_ok = ::stat(p->parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
-    return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
-  }
-  int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
-  int fd = ::open(p->c_str(), flags, 0666);
-  if (fd < 0) {
-    DosError e = DosErrorOf(errno, false);
-    if (errno == ENOENT) e.code = doserr::kPathNotFound;
-    return dos_.Fail(e);
-  }
+  const int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
   struct stat ost;
-  ::fstat(fd, &ost);
+  int fd = -1;
+  // An existing file is opened first and then looked at, which spares a lookup on each
+  // open (files opened record by record are opened very often). Opening without
+  // truncating changes nothing, so a file that may not be opened is closed again; any
+  // failure to open is told apart below as before.
+  if (!create) {
+    fd = ::open(p->c_str(), flags, 0666);
+    if (fd >= 0) {
+      ::fstat(fd, &ost);
+      if (S_ISDIR(ost.st_mode) || (IsReadOnly(ost) && !read_only)) {
+        ::close(fd);
+        return dos_.Fail({doserr::kAccessDenied});
+      }
+    }
+  }
+  if (fd < 0) {
+    const int open_errno = errno;
+    struct stat st;
+    bool exists = ::stat(p->c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !read_only)))
+      return dos_.Fail({doserr::kAccessDenied});
+    if (!exists && !create) {
+      struct stat dst;
+      bool dir_ok = ::stat(p->parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
+      return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
+    }
+    errno = open_errno;
+    if (create) fd = ::open(p->c_str(), flags, 0666);
+    if (fd < 0) {
+      DosError e = DosErrorOf(errno, false);
+      if (errno == ENOENT) e.code = doserr::kPathNotFound;
+      return dos_.Fail(e);
+    }
+    ::fstat(fd, &ost);
+  }
   fd_ = fd;
   record_size_ = record_size;
   read_only_ = read_only;
