@@ -182,31 +182,45 @@ bool Dos::DriveExists(char letter) const {
   return map_.roots.count(letter) != 0;
 }
 
-std::optional<fs::path> Dos::HostPath(std::string_view name) const {
+bool Dos::PathParts(std::string_view name, fs::path* root, std::vector<std::string>* parts) const {
   char drive = current_drive_;
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) {
     drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     name.remove_prefix(2);
   }
-  fs::path root = RootOf(drive);
-  if (root.empty()) return std::nullopt;
-  std::vector<std::string> parts;
+  *root = RootOf(drive);
+  if (root->empty()) return false;
   bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
   if (!absolute) {
     auto it = cur_dir_.find(drive);
     if (it != cur_dir_.end())
       for (auto& p : SplitPath(it->second))
-        if (!p.empty()) parts.push_back(p);
+        if (!p.empty()) parts->push_back(p);
   }
   for (auto& p : SplitPath(name)) {
     if (p.empty() || p == ".") continue;
     if (p == "..") {
-      if (parts.empty()) return std::nullopt;  // above the drive's root
-      parts.pop_back();
+      if (parts->empty()) return false;  // above the drive's root
+      parts->pop_back();
       continue;
     }
-    parts.push_back(p);
+    parts->push_back(p);
   }
+  return true;
+}
+
+std::optional<fs::path> Dos::SpeltPath(std::string_view name) const {
+  fs::path path;
+  std::vector<std::string> parts;
+  if (!PathParts(name, &path, &parts)) return std::nullopt;
+  for (const std::string& p : parts) path /= p;
+  return path;
+}
+
+std::optional<fs::path> Dos::HostPath(std::string_view name) const {
+  fs::path root;
+  std::vector<std::string> parts;
+  if (!PathParts(name, &root, &parts)) return std::nullopt;
   fs::path cur = root;
   bool missing = false;
   for (const std::string& p : parts) {
@@ -372,17 +386,18 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   if (!dos_.Begin(create ? DosOp::kCreate : DosOp::kOpen, name_)) return;
   if (fd_ >= 0) Release();  // opening an open file closes it first
   if (record_size == 0) return dos_.Fail({doserr::kFileNotAssigned});
-  auto p = dos_.HostPath(name_);
-  if (name_.empty() || !p) return dos_.Fail({doserr::kPathNotFound});
+  if (name_.empty()) return dos_.Fail({doserr::kPathNotFound});
   const int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
   struct stat ost;
   int fd = -1;
-  // An existing file is opened first and then looked at, which spares a lookup on each
-  // open (files opened record by record are opened very often). Opening without
+  // An existing file is opened first, under its name as spelt, and then looked at:
+  // that spares the lookups of the name on each open (files read and written record
+  // by record are opened very often). When the name as spelt opens, the
+  // case-insensitive resolution would have found that same file. Opening without
   // truncating changes nothing, so a file that may not be opened is closed again; any
-  // failure to open is told apart below as before.
+  // failure to open is resolved and told apart below as before.
   if (!create) {
-    fd = ::open(p->c_str(), flags, 0666);
+    if (auto spelt = dos_.SpeltPath(name_)) fd = ::open(spelt->c_str(), flags, 0666);
     if (fd >= 0) {
       ::fstat(fd, &ost);
       if (S_ISDIR(ost.st_mode) || (IsReadOnly(ost) && !read_only)) {
@@ -392,7 +407,8 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
     }
   }
   if (fd < 0) {
-    const int open_errno = errno;
+    auto p = dos_.HostPath(name_);
+    if (!p) return dos_.Fail({doserr::kPathNotFound});
     struct stat st;
     bool exists = ::stat(p->c_str(), &st) == 0;
     if (exists && (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !read_only)))
@@ -402,8 +418,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
       bool dir_ok = ::stat(p->parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
       return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
     }
-    errno = open_errno;
-    if (create) fd = ::open(p->c_str(), flags, 0666);
+    fd = ::open(p->c_str(), flags, 0666);
     if (fd < 0) {
       DosError e = DosErrorOf(errno, false);
       if (errno == ENOENT) e.code = doserr::kPathNotFound;

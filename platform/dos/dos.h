@@ -113,6 +113,13 @@ class Dos {
   bool Begin(DosOp op, std::string_view name);
   void Fail(const DosError& e);
   std::filesystem::path RootOf(char drive) const;
+  // The drive's root of a DOS name and the parts below it, with the current directory
+  // in front of a relative name and "." and ".." resolved; false for a drive that does
+  // not exist or a path that climbs above its root.
+  bool PathParts(std::string_view dos_name, std::filesystem::path* root, std::vector<std::string>* parts) const;
+  // The host path of a DOS name spelt as given. When every part of it exists with that
+  // spelling, HostPath gives the same path.
+  std::optional<std::filesystem::path> SpeltPath(std::string_view dos_name) const;
 
   DriveMap map_;
   char current_drive_ = 'C';
