@@ -3,40 +3,40 @@
 namespace orv {
 
 Frame::Frame(Run& r, const FrameSpec& s)
-    : run(r), spec(s), old_file(r.m.dos), new_file(r.m.dos), old_rec(s.old_size, 0), new_rec(s.new_size, 0),
+    : run(r), setup(s), old_file(r.m.dos), new_file(r.m.dos), old_rec(s.old_size, 0), new_rec(s.new_size, 0),
       count(s.count_start) {}
 
 std::string Frame::OldName() const {
-  return run.SetFile(spec.handling == OldFileHandling::kRenameToOld ? std::string_view(".OLD") : spec.old_ext);
+  return run.SetFile(setup.handling == OldFileHandling::kRenameToOld ? std::string_view(".OLD") : setup.old_ext);
 }
 
-std::string Frame::NewName() const { return run.SetFile(spec.new_ext); }
+std::string Frame::NewName() const { return run.SetFile(setup.new_ext); }
 
 void Frame::Begin() {
   Screen& s = run.m.screen;
-  s.Write(spec.title);
+  s.Write(setup.title);
   progress_col = s.CursorCol();
   progress_row = s.CursorRow();
-  if (spec.handling == OldFileHandling::kRenameToOld) {
-    if (spec.clear_old) DeleteOld(run);
-    run.m.dos.Rename(run.SetFile(spec.old_ext), run.SetFile(".OLD"));
+  if (setup.handling == OldFileHandling::kRenameToOld) {
+    if (setup.clear_old) DeleteOld(run);
+    run.m.dos.Rename(run.SetFile(setup.old_ext), run.SetFile(".OLD"));
   }
   old_file.Assign(OldName());
-  old_file.Reset(spec.old_size);
+  old_file.Reset(setup.old_size);
   new_file.Assign(NewName());
-  new_file.Rewrite(spec.new_size);
+  new_file.Rewrite(setup.new_size);
   run.m.Refresh();
 }
 
 void Frame::ReadHeaders() {
-  for (int i = 0; i < spec.skip_headers; ++i) {
+  for (int i = 0; i < setup.skip_headers; ++i) {
     old_file.Read(old_rec.data());
     headers.push_back(old_rec);
   }
 }
 
 void Frame::WriteZeroHeader() {
-  std::vector<std::uint8_t> zero(spec.new_size, 0);
+  std::vector<std::uint8_t> zero(setup.new_size, 0);
   new_file.Write(zero.data());
 }
 
@@ -51,12 +51,12 @@ void Frame::ShowCount() {
 void Frame::ReadNext() {
   old_file.Read(old_rec.data());
   ++count;
-  if (spec.count == CountDisplay::kAfterRead) ShowCount();
+  if (setup.count == CountDisplay::kAfterRead) ShowCount();
 }
 
 void Frame::Write(const std::uint8_t* record) {
   new_file.Write(record);
-  if (spec.count == CountDisplay::kAfterWrite) ShowCount();
+  if (setup.count == CountDisplay::kAfterWrite) ShowCount();
 }
 
 void Frame::CloseFiles() {
@@ -69,11 +69,11 @@ void Frame::End() {
   run.m.Refresh();
 }
 
-void RunFrame(Run& run, const FrameSpec& spec, const ConverterHooks& hooks) {
-  Frame f(run, spec);
+void RunFrame(Run& run, const FrameSpec& setup, const ConverterHooks& hooks) {
+  Frame f(run, setup);
   f.Begin();
   f.ReadHeaders();
-  if (spec.zero_header) {
+  if (setup.zero_header) {
     f.WriteZeroHeader();
   } else if (hooks.header) {
     hooks.header(f);
@@ -81,7 +81,7 @@ void RunFrame(Run& run, const FrameSpec& spec, const ConverterHooks& hooks) {
   std::fill(f.new_rec.begin(), f.new_rec.end(), 0);
   while (!f.AtEnd()) {
     f.ReadNext();
-    bool deleted = hooks.deleted ? hooks.deleted(f) : (spec.skip_deleted && f.OldStatus() != 0);
+    bool deleted = hooks.deleted ? hooks.deleted(f) : (setup.skip_deleted && f.OldStatus() != 0);
     if (deleted) continue;
     if (hooks.map) hooks.map(f);
   }

@@ -39,10 +39,10 @@ struct FrameSpec {
 
 class Frame {
  public:
-  Frame(Run& run, const FrameSpec& spec);
+  Frame(Run& run, const FrameSpec& setup);
 
   Run& run;
-  const FrameSpec& spec;
+  const FrameSpec& setup;
   RecordFile old_file;
   RecordFile new_file;
   std::vector<std::uint8_t> old_rec;  // the old record just read
@@ -79,7 +79,7 @@ class Frame {
 };
 
 struct ConverterHooks {
-  // Builds new record 0 from the header records when the spec has no zero_header.
+  // Builds new record 0 from the header records when the setup has no zero_header.
   std::function<void(Frame&)> header;
   // Whether the old record just read is deleted (default: the skip_deleted rule).
   std::function<bool(Frame&)> deleted;
@@ -90,6 +90,6 @@ struct ConverterHooks {
 };
 
 // The whole frame: Begin, headers, the data loop, close, post-steps, line break.
-void RunFrame(Run& run, const FrameSpec& spec, const ConverterHooks& hooks);
+void RunFrame(Run& run, const FrameSpec& setup, const ConverterHooks& hooks);
 
 }  // namespace orv

@@ -81,17 +81,17 @@ TEST(ConverterFrame, FewerHeadersThanSkippedLeaveADiskReadErrorForTheNextCheck) 
 TEST(ConverterFrame, CountAfterWriteIgnoresSkippedRecordsAndNewNameKeepsTheOldFile) {
   TestRun t;
   t.run.DataSetName = "ACME";
-  FrameSpec spec = kSpec;
-  spec.handling = OldFileHandling::kNewName;
-  spec.new_ext = ".NEW";
-  spec.skip_headers = 1;
-  spec.count = CountDisplay::kAfterWrite;
-  spec.count_start = 2;
+  FrameSpec setup = kSpec;
+  setup.handling = OldFileHandling::kNewName;
+  setup.new_ext = ".NEW";
+  setup.skip_headers = 1;
+  setup.count = CountDisplay::kAfterWrite;
+  setup.count_start = 2;
   Bytes old = {9, 9, 9, 9, 0, 0, 1, 2, 0, 0, 3, 4, 5, 0, 5, 6};
   t.dir.Write("ACME.TST", old);
   int posts = 0;
   t.m.screen.GotoXY(1, 1);
-  RunFrame(t.run, spec, CopyHooks(&posts));
+  RunFrame(t.run, setup, CopyHooks(&posts));
   EXPECT_EQ(t.dir.Read("ACME.TST"), old);
   EXPECT_EQ(t.dir.Read("ACME.NEW"), (Bytes{0, 0, 0, 0, 1, 2, 0, 3, 4}));
   EXPECT_EQ(t.m.screen.RowText(1).substr(0, 14), "CONVERT TEST:4");  // 2 + two written; the third was deleted
@@ -101,13 +101,13 @@ TEST(ConverterFrame, CountAfterWriteIgnoresSkippedRecordsAndNewNameKeepsTheOldFi
 TEST(ConverterFrame, RenameOntoAnExistingOldFailsAndTruncatesNothing) {
   TestRun t;
   t.run.DataSetName = "ACME";
-  FrameSpec spec = kSpec;
-  spec.clear_old = false;
+  FrameSpec setup = kSpec;
+  setup.clear_old = false;
   Bytes old = {1, 1, 1, 1, 2, 2, 2, 2, 0, 0, 10, 11};
   t.dir.Write("ACME.TST", old);
   t.dir.Write("ACME.OLD", Bytes{42});
   int posts = 0;
-  RunFrame(t.run, spec, CopyHooks(&posts));
+  RunFrame(t.run, setup, CopyHooks(&posts));
   EXPECT_EQ(t.dos.IoResult(), doserr::kAccessDenied);
   EXPECT_EQ(t.dir.Read("ACME.TST"), old);
   EXPECT_EQ(t.dir.Read("ACME.OLD"), Bytes{42});
