@@ -15,6 +15,17 @@ constexpr std::size_t kShortLength = 12;
 constexpr std::size_t kLongLength = 58;
 constexpr std::size_t kTrimLength = 79;
 
+// significand x 2^-shift (a significand of 40 bits, shift above 0) rounded to the nearest cent, a
+// half cent away from zero, in cents.
+std::uint64_t FractionCents(std::uint64_t significand, int shift) {
+  if (shift >= 64) return 0;
+  const std::uint64_t scaled = significand * 100;  // below 2^47
+  std::uint64_t cents = scaled >> shift;
+  const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+  if (rest >= (std::uint64_t{1} << (shift - 1))) ++cents;
+  return cents;
+}
+
 // Writes x with exactly two decimals into buf (room for 48 characters): the exact value of x
 // rounded to the nearest cent, a half cent away from zero. Negative values keep their sign even
 // when they round to 0.00, as fixed-point formatting does. Returns the length.
@@ -40,14 +51,7 @@ std::size_t FormatTwoDecimals(Real6 x, char* buf) {
     std::memcpy(p, ".00", 3);
     return static_cast<std::size_t>(p + 3 - buf);
   }
-  const int shift = -exp2;
-  std::uint64_t cents = 0;
-  if (shift < 64) {
-    const std::uint64_t scaled = significand * 100;  // below 2^47
-    cents = scaled >> shift;
-    const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-    if (rest >= (std::uint64_t{1} << (shift - 1))) ++cents;
-  }
+  const std::uint64_t cents = FractionCents(significand, -exp2);
   p = std::to_chars(p, end, cents / 100).ptr;
   const auto fraction = static_cast<unsigned>(cents % 100);
   p[0] = '.';
@@ -215,10 +219,45 @@ std::int16_t TextToWhole(std::string_view text, bool* fits) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole)));
 }
 
-Real6 ToCents(Real6 x) { return TextToRealLong(RealToTextLong(x * Real6::FromDouble(100.0))); }
+namespace {
+
+// y read back from its long text form. The text is y rounded to the nearest cent, and reading it
+// gives the Real6 nearest to that decimal: the double nearest to it, rounded to a Real6 unless it
+// lies exactly halfway between two. Dividing the whole number of cents by 100 gives that same
+// double (a division is rounded once, as the reading is), so the text is only written and read
+// for such halfway values and for amounts beyond 2^53 cents.
+Real6 ThroughLongText(Real6 y) {
+  if (y.IsZero()) return Real6{};
+  std::uint64_t significand = y.bytes[5] & 0x7F;
+  for (int i = 4; i >= 1; --i) significand = (significand << 8) | y.bytes[i];
+  significand |= std::uint64_t{1} << 39;
+  const int exp2 = y.bytes[0] - 129 - 39;
+  constexpr std::uint64_t kExactCents = std::uint64_t{1} << 53;
+  std::uint64_t cents = kExactCents;
+  if (exp2 < 0) {
+    cents = FractionCents(significand, -exp2);
+  } else if (exp2 <= 23 && (significand << exp2) < kExactCents / 100) {
+    cents = (significand << exp2) * 100;
+  }
+  if (cents == 0) return Real6{};  // "0" or "-0": both read as 0
+  if (cents < kExactCents) {
+    const double v = static_cast<double>(cents) / 100.0;
+    if ((std::bit_cast<std::uint64_t>(v) & 0x1FFF) != 0x1000)
+      return RoundToReal6(y.IsNegative() ? -v : v, 0);
+  }
+  return TextToRealLong(RealToTextLong(y));
+}
+
+}  // namespace
+
+Real6 ToCents(Real6 x) {
+  static const Real6 kHundred = Real6::FromDouble(100.0);
+  return ThroughLongText(x * kHundred);
+}
 
 Real6 CentsToAmount(Real6 x) {
-  return TextToRealLong(RealToTextLong(x / Real6::FromDouble(100.0)));
+  static const Real6 kHundred = Real6::FromDouble(100.0);
+  return ThroughLongText(x / kHundred);
 }
 
 std::string TrimRight(std::string_view text) {
