@@ -185,6 +185,45 @@ Real6 ParseOrZero(std::string_view s) {
   return r;
 }
 
+// y read back from its text form, when its whole number of cents is below `cents_limit`: the form
+// is y rounded to the nearest cent, and reading it gives the Real6 nearest to that decimal, the
+// double nearest to it rounded to a Real6 unless it lies exactly halfway between two. Dividing
+// the whole number of cents by 100 gives that same double (a division is rounded once, as the
+// reading is), so the text need not be written and read. False (out untouched) for a halfway
+// value and for a longer form.
+bool ReadBackFromCents(Real6 y, std::uint64_t cents_limit, Real6& out) {
+  if (y.IsZero()) {
+    out = Real6{};
+    return true;
+  }
+  std::uint64_t significand = y.bytes[5] & 0x7F;
+  for (int i = 4; i >= 1; --i) significand = (significand << 8) | y.bytes[i];
+  significand |= std::uint64_t{1} << 39;
+  const int exp2 = y.bytes[0] - 129 - 39;
+  std::uint64_t cents = cents_limit;
+  if (exp2 < 0) {
+    cents = FractionCents(significand, -exp2);
+  } else if (exp2 <= 23 && (significand << exp2) < cents_limit / 100) {
+    cents = (significand << exp2) * 100;
+  }
+  if (cents >= cents_limit) return false;
+  if (cents == 0) {
+    out = Real6{};  // "0" or "-0": both read as 0
+    return true;
+  }
+  const double v = static_cast<double>(cents) / 100.0;
+  if ((std::bit_cast<std::uint64_t>(v) & 0x1FFF) == 0x1000) return false;
+  out = RoundToReal6(y.IsNegative() ? -v : v, 0);
+  return true;
+}
+
+// y read back from its long text form (whose cents are exact in a double below 2^53).
+Real6 ThroughLongText(Real6 y) {
+  Real6 r;
+  if (ReadBackFromCents(y, std::uint64_t{1} << 53, r)) return r;
+  return TextToRealLong(RealToTextLong(y));
+}
+
 }  // namespace
 
 Real6 TextToReal(std::string_view text) {
@@ -207,7 +246,13 @@ Real6 TextToRealLong(std::string_view text) {
   return ParseOrZero(text);
 }
 
-Real6 TextToAmount(std::string_view text) { return TextToReal(RealToText(TextToReal(text))); }
+Real6 TextToAmount(std::string_view text) {
+  const Real6 y = TextToReal(text);
+  // Below 10^9 cents the short form has at most 11 characters, so it is read whole.
+  Real6 r;
+  if (ReadBackFromCents(y, 1'000'000'000, r)) return r;
+  return TextToReal(RealToText(y));
+}
 
 std::int16_t TextToWhole(std::string_view text, bool* fits) {
   const double rounded = std::round(TextToAmount(text).ToDouble());  // a half away from zero
@@ -218,37 +263,6 @@ std::int16_t TextToWhole(std::string_view text, bool* fits) {
   const auto whole = static_cast<std::int32_t>(rounded);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(whole)));
 }
-
-namespace {
-
-// y read back from its long text form. The text is y rounded to the nearest cent, and reading it
-// gives the Real6 nearest to that decimal: the double nearest to it, rounded to a Real6 unless it
-// lies exactly halfway between two. Dividing the whole number of cents by 100 gives that same
-// double (a division is rounded once, as the reading is), so the text is only written and read
-// for such halfway values and for amounts beyond 2^53 cents.
-Real6 ThroughLongText(Real6 y) {
-  if (y.IsZero()) return Real6{};
-  std::uint64_t significand = y.bytes[5] & 0x7F;
-  for (int i = 4; i >= 1; --i) significand = (significand << 8) | y.bytes[i];
-  significand |= std::uint64_t{1} << 39;
-  const int exp2 = y.bytes[0] - 129 - 39;
-  constexpr std::uint64_t kExactCents = std::uint64_t{1} << 53;
-  std::uint64_t cents = kExactCents;
-  if (exp2 < 0) {
-    cents = FractionCents(significand, -exp2);
-  } else if (exp2 <= 23 && (significand << exp2) < kExactCents / 100) {
-    cents = (significand << exp2) * 100;
-  }
-  if (cents == 0) return Real6{};  // "0" or "-0": both read as 0
-  if (cents < kExactCents) {
-    const double v = static_cast<double>(cents) / 100.0;
-    if ((std::bit_cast<std::uint64_t>(v) & 0x1FFF) != 0x1000)
-      return RoundToReal6(y.IsNegative() ? -v : v, 0);
-  }
-  return TextToRealLong(RealToTextLong(y));
-}
-
-}  // namespace
 
 Real6 ToCents(Real6 x) {
   static const Real6 kHundred = Real6::FromDouble(100.0);
