@@ -206,6 +206,25 @@ TEST(ToCents, ScalesBy100AndRoundsToTwoDecimals) {
   EXPECT_EQ(CentsToAmount(R(-12345678901)), TextToRealLong("-123456789.01"));
 }
 
+// The scaling steps are defined through the long text form: the product or quotient is
+// written with two decimals and read back. Whatever route the code takes, the result
+// must be that one, for values of every size.
+TEST(ToCents, SameAsWritingAndReadingTheTextForValuesOfEverySize) {
+  std::mt19937_64 gen(7);
+  const Real6 hundred = R(100);
+  for (int i = 0; i < 200000; ++i) {
+    Real6 x;
+    for (auto& b : x.bytes) b = static_cast<std::uint8_t>(gen());
+    x.bytes[0] = static_cast<std::uint8_t>(100 + gen() % 120);  // from about 1e-9 to 1e27
+    if (i % 4 == 0) x = TextToRealLong(std::to_string(static_cast<std::int64_t>(gen() % 2000000) - 1000000) + "." +
+                                       std::to_string(gen() % 1000));  // amounts near whole cents
+    ASSERT_EQ(ToCents(x), TextToRealLong(RealToTextLong(x * hundred))) << HexBytes(x);
+    ASSERT_EQ(CentsToAmount(x), TextToRealLong(RealToTextLong(x / hundred))) << HexBytes(x);
+    const std::string t = RealToText(x);
+    ASSERT_EQ(TextToAmount(t), TextToReal(RealToText(TextToReal(t)))) << t;
+  }
+}
+
 TEST(TrimRight, RemovesTrailingBlanksOfTheFirst79Characters) {
   EXPECT_EQ(TrimRight("ABC   "), "ABC");
   EXPECT_EQ(TrimRight("   "), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <vector>
 
 #include "support/test_run.h"
@@ -165,6 +166,51 @@ TEST(RecordFileIo, MixedReadsAndWritesStayCoherentAcrossTheBuffer) {
   ASSERT_EQ(recs.size(), static_cast<std::size_t>(n));
   EXPECT_EQ(recs[1999][0], 0xAB);
   EXPECT_EQ(recs[1998][0], static_cast<std::uint8_t>(1998));
+}
+
+// Random seeks, reads, writes and reopenings against a copy kept in memory: whatever
+// the buffer reads ahead or keeps back, the file reads as what was written.
+TEST(RecordFileIo, RandomAccessAgreesWithAModelOfTheFile) {
+  ScratchDir d;
+  Dos dos(DriveMap{}, d.path());
+  constexpr std::size_t kSize = 37;
+  std::vector<Bytes> model;
+  std::mt19937 gen(11);
+  RecordFile f(dos);
+  f.Assign("RND.DAT");
+  f.Rewrite(kSize);
+  std::int32_t pos = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const unsigned what = gen() % 10;
+    if (what < 3) {  // seek anywhere, also just past the end
+      pos = static_cast<std::int32_t>(gen() % (model.size() + 1));
+      f.Seek(pos);
+    } else if (what < 6) {  // write at the position
+      Bytes r(kSize, static_cast<std::uint8_t>(gen()));
+      r[0] = static_cast<std::uint8_t>(step);
+      f.Write(r.data());
+      if (static_cast<std::size_t>(pos) == model.size()) {
+        model.push_back(r);
+      } else {
+        model[static_cast<std::size_t>(pos)] = r;
+      }
+      ++pos;
+    } else if (what < 9) {  // read at the position
+      if (static_cast<std::size_t>(pos) >= model.size()) continue;
+      Bytes r(kSize);
+      f.Read(r.data());
+      ASSERT_EQ(r, model[static_cast<std::size_t>(pos)]) << "step " << step;
+      ++pos;
+    } else {  // close and open again
+      f.Close();
+      f.Reset(kSize);
+      pos = 0;
+    }
+    ASSERT_EQ(dos.IoResult(), 0) << "step " << step;
+    ASSERT_EQ(f.FileSize(), static_cast<std::int32_t>(model.size()));
+  }
+  f.Close();
+  EXPECT_EQ(d.Records("RND.DAT", kSize), model);
 }
 
 TEST(RecordFileIo, NotOpenAndEndOfProgramFlush) {
