@@ -7,13 +7,15 @@
 
 #include "install/zip_archive.h"
 #include "install_test_support.h"
-#include "program_runner.h"
+#include "support/run_program.h"
 
 namespace orv::install {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchDrives;
+using ProgramRun = orv::testing::ProgramRun;
+using orv::testing::RunBuilt;
 
 const std::string kInstall = std::string(ORV_BUILD_DIR) + "/install";
 const std::string kMaker = std::string(ORV_BUILD_DIR) + "/mkdistdisks";
@@ -28,16 +30,14 @@ class InstallProgram : public ::testing::Test {
     std::vector<std::string> args;
     if (one_folder) args.push_back("--one-folder");
     args.push_back((drives.root() / "dist").string());
-    testing::ProgramRun r = testing::RunProgramWith(kMaker, args, testing::EnvironmentWith({}), "");
-    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ProgramRun r = RunBuilt(kMaker, args, drives.root(), "");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
   }
   // Runs install with A: mapped to the folder and C: to the scratch hard disk.
-  testing::ProgramRun Install(const fs::path& disk, const std::string& keys) {
+  ProgramRun Install(const fs::path& disk, const std::string& keys) {
     const std::string drives_setting = "A=" + disk.string() + ";C=" + drives.Drive('C').string();
-    return testing::RunProgramWith(
-        kInstall, {},
-        testing::EnvironmentWith({{"ORV_DRIVES", drives_setting}, {"ORV_DISPLAY", "colour"}}), keys,
-        drives.Drive('C').string());
+    return RunBuilt(kInstall, {}, drives.Drive('C'), keys,
+                    {{"ORV_DRIVES", drives_setting}, {"ORV_DISPLAY", "colour"}});
   }
   fs::path Target() const { return drives.Drive('C') / "ORV"; }
   ScratchDrives drives;
@@ -45,7 +45,7 @@ class InstallProgram : public ::testing::Test {
 
 TEST_F(InstallProgram, FullInstallationFromTheSampleDistribution) {
   MakeDistribution(true);
-  testing::ProgramRun r = Install(drives.root() / "dist", FormKeys("YYYYYYYY") + "\n");
+  ProgramRun r = Install(drives.root() / "dist", FormKeys("YYYYYYYY") + "\n");
   EXPECT_EQ(r.exit_code, 0);
   for (const char* f :
        {"DEMO.TXT", "SAMPLES/README.TXT", "ORV.EXE", "ORV.HLP", "README.TXT", "GL.EXE", "CK.EXE",
@@ -63,35 +63,35 @@ TEST_F(InstallProgram, FullInstallationFromTheSampleDistribution) {
   };
   std::size_t at = 0;
   for (const std::string& line : closing) {
-    at = r.output.find(line, at);
-    EXPECT_NE(at, std::string::npos) << line << "\n" << r.output;
+    at = r.out.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << r.out;
   }
-  EXPECT_NE(r.output.substr(0, r.output.find('\n')).find(" Orvanta Version 1.0  Install Program "),
+  EXPECT_NE(r.out.substr(0, r.out.find('\n')).find(" Orvanta Version 1.0  Install Program "),
             std::string::npos);
 }
 
 TEST_F(InstallProgram, NoModulesInstallsTheSamplesAndTheMainProgram) {
   MakeDistribution(true);
   ScratchDrives::Write(drives.Drive('C') / "CONFIG.SYS", "FILES=30\r\nBUFFERS=30\r\n");
-  testing::ProgramRun r = Install(drives.root() / "dist", FormKeys("NNNNNNNN"));
+  ProgramRun r = Install(drives.root() / "dist", FormKeys("NNNNNNNN"));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(fs::is_regular_file(Target() / "DEMO.TXT"));
   EXPECT_TRUE(fs::is_regular_file(Target() / "ORV.EXE"));
   EXPECT_FALSE(fs::exists(Target() / "GL.EXE"));
-  EXPECT_NE(r.output.find("No modules were selected to be installed."), std::string::npos)
-      << r.output;
+  EXPECT_NE(r.out.find("No modules were selected to be installed."), std::string::npos)
+      << r.out;
 }
 
 TEST_F(InstallProgram, TheNextDiskIsAskedForAndTheEndOfInputAbortsTheInstallation) {
   MakeDistribution(false);
-  testing::ProgramRun r = Install(drives.root() / "dist" / "DISK1", FormKeys("NNNNNNNN") + "\n");
+  ProgramRun r = Install(drives.root() / "dist" / "DISK1", FormKeys("NNNNNNNN") + "\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(fs::is_regular_file(Target() / "DEMO.TXT"));
   EXPECT_FALSE(fs::exists(Target() / "ORV.EXE"));
   // The disk prompt met the end of the input, which counts as Esc.
-  EXPECT_NE(r.output.find("WARNING: Installation was aborted and is not complete."),
+  EXPECT_NE(r.out.find("WARNING: Installation was aborted and is not complete."),
             std::string::npos)
-      << r.output;
+      << r.out;
 }
 
 TEST_F(InstallProgram, AnArchiveWithAParentDirectoryEntryIsRefused) {
@@ -100,25 +100,23 @@ TEST_F(InstallProgram, AnArchiveWithAParentDirectoryEntryIsRefused) {
   z.Add("GL.EXE", "program");
   z.Add("../../ESCAPE.TXT", "outside");
   ScratchDrives::Write(drives.root() / "dist" / "GLZIP.EXE", z.Build(DosStubProgram("stub")));
-  testing::ProgramRun r = Install(drives.root() / "dist", FormKeys("YNNNNNNN") + "\n");
+  ProgramRun r = Install(drives.root() / "dist", FormKeys("YNNNNNNN") + "\n");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_FALSE(fs::exists(Target() / "GL.EXE"));
   for (const std::string& f : drives.Tree()) EXPECT_EQ(f.find("ESCAPE"), std::string::npos) << f;
   EXPECT_FALSE(fs::exists(drives.root().parent_path() / "ESCAPE.TXT"));
-  EXPECT_NE(r.output.find("WARNING: Installation was aborted and is not complete."),
+  EXPECT_NE(r.out.find("WARNING: Installation was aborted and is not complete."),
             std::string::npos)
-      << r.output;
+      << r.out;
 }
 
 TEST_F(InstallProgram, HelpAndVersion) {
-  testing::ProgramRun help =
-      testing::RunProgramWith(kInstall, {"--help"}, testing::EnvironmentWith({}), "");
+  ProgramRun help = RunBuilt(kInstall, {"--help"}, drives.root(), "");
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_NE(help.output.find("ORV_DRIVES"), std::string::npos);
-  testing::ProgramRun version =
-      testing::RunProgramWith(kInstall, {"--version"}, testing::EnvironmentWith({}), "");
+  EXPECT_NE(help.out.find("ORV_DRIVES"), std::string::npos);
+  ProgramRun version = RunBuilt(kInstall, {"--version"}, drives.root(), "");
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.output.rfind("orv-install ", 0), 0u);
+  EXPECT_EQ(version.out.rfind("orv-install ", 0), 0u);
 }
 
 }  // namespace
