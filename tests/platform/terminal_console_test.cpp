@@ -6,13 +6,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/screen/screen.h"
+#include "support/tmux_session.h"
 
 namespace orv {
 namespace {
@@ -26,7 +29,7 @@ struct LookCase {
   CellLook look;
 };
 
-class AttributeLooks : public testing::TestWithParam<LookCase> {};
+class AttributeLooks : public ::testing::TestWithParam<LookCase> {};
 
 TEST_P(AttributeLooks, AsTheAdapterShowsThem) {
   EXPECT_EQ(LookOf(GetParam().attr, GetParam().mono), GetParam().look)
@@ -56,14 +59,14 @@ CellLook Mono(bool bright, bool blink, bool underline, bool reverse, bool hidden
 
 INSTANTIATE_TEST_SUITE_P(
     Colour, AttributeLooks,
-    testing::Values(LookCase{0x07, false, Colour(7, 0)}, LookCase{0x1E, false, Colour(14, 1)},
+    ::testing::Values(LookCase{0x07, false, Colour(7, 0)}, LookCase{0x1E, false, Colour(14, 1)},
                     LookCase{0x4F, false, Colour(15, 4)}, LookCase{0x70, false, Colour(0, 7)},
                     LookCase{0x08, false, Colour(8, 0)}, LookCase{0x8C, false, Colour(12, 0, true)},
                     LookCase{0xF1, false, Colour(1, 7, true)}));
 
 INSTANTIATE_TEST_SUITE_P(
     Monochrome, AttributeLooks,
-    testing::Values(LookCase{0x07, true, Mono(false, false, false, false, false)},
+    ::testing::Values(LookCase{0x07, true, Mono(false, false, false, false, false)},
                     LookCase{0x0F, true, Mono(true, false, false, false, false)},
                     LookCase{0x01, true, Mono(false, false, true, false, false)},
                     LookCase{0x09, true, Mono(true, false, true, false, false)},
@@ -156,17 +159,6 @@ void LogLine(std::FILE* log, const std::string& line) {
   return false;
 }();
 
-std::string Output(const std::string& cmd) {
-  std::string out;
-  if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream ss;
@@ -174,28 +166,23 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
-class TerminalInTmux : public testing::Test {
+class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "orv-term-test-" + std::to_string(::getpid());
-    log_ = testing::TempDir() + socket_ + ".log";
+    if (!orv::testing::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    tmux_ = std::make_unique<orv::testing::TmuxSession>("term-test");
+    log_ = ::testing::TempDir() + "orv-term-test-" + std::to_string(::getpid()) + ".log";
     std::remove(log_.c_str());
   }
   void TearDown() override {
-    if (!socket_.empty()) Tmux("kill-server");
+    tmux_.reset();  // ends its server
     std::remove(log_.c_str());
   }
 
-  std::string Tmux(const std::string& args) {
-    return Output("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-  }
+  std::string Tmux(const std::string& args) { return tmux_->Command(args); }
   void Start() {
-    std::string exe = Output("readlink /proc/" + std::to_string(::getpid()) + "/exe");
-    while (!exe.empty() && exe.back() == '\n') exe.pop_back();
-    std::string cmd =
-        std::string(kLogVariable) + "=" + log_ + " " + exe + "; echo EXIT=$?; sleep 60";
-    Tmux("new-session -d -s t -x 80 -y 25 '" + cmd + "'");
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    tmux_->Start(std::string(kLogVariable) + "=" + log_ + " " + exe + "; echo EXIT=$?; sleep 60");
   }
   std::string Pane(bool escapes = false) {
     return Tmux(std::string("capture-pane -t t -p") + (escapes ? " -e" : ""));
@@ -223,7 +210,8 @@ class TerminalInTmux : public testing::Test {
     return LogLines()[before];
   }
 
-  std::string socket_, log_;
+  std::unique_ptr<orv::testing::TmuxSession> tmux_;
+  std::string log_;
 };
 
 TEST_F(TerminalInTmux, DrawsDecodesKeysFollowsSizeAndLeavesTheLastScreen) {

@@ -36,6 +36,9 @@ class TmuxSession {
     return false;
   }
 
+  // Any tmux command on this session's server, with what it prints.
+  std::string Command(const std::string& args) { return Tmux(args); }
+
   static std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
