@@ -105,8 +105,7 @@ TEST(ConvertApConfig, TheFixedFieldsAndThePositions) {
   EXPECT_EQ(c.t.run.ApConfigAccount, -1);
   // The old file was moved aside; the configuration has its new name.
   EXPECT_EQ(c.t.dir.Files(), (std::vector<std::string>{"ACME.APF", "ACME.OLD"}));
-  std::string row = c.t.m.screen.RowText(1);
-  EXPECT_EQ(row.erase(row.find_last_not_of(' ') + 1),
+  EXPECT_EQ(testing::Row(c.t.m.screen, 1),
             "CONVERT A/P CONFIGURATION: Initializing checkwriting parameters.");
 }
 

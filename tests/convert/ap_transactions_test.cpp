@@ -24,10 +24,7 @@ constexpr DayNumber k15Jun1987 = 141514;
 constexpr DayNumber k30Apr1987 = 141468;
 constexpr DayNumber k1Jan1980 = 138792;
 
-std::string Row(const Screen& s, int row) {
-  std::string r = s.RowText(row);
-  return r.erase(r.find_last_not_of(' ') + 1);
-}
+using testing::Row;
 
 struct ApTransactionRun {
   TestRun t;

@@ -17,10 +17,7 @@ using testing::OldVendor;
 using testing::TestRun;
 using testing::WithHeaders;
 
-std::string Row(const Screen& s, int row) {
-  std::string r = s.RowText(row);
-  return r.erase(r.find_last_not_of(' ') + 1);
-}
+using testing::Row;
 
 struct VendorRun {
   TestRun t;

@@ -71,8 +71,7 @@ TEST(ConvertArConfig, EveryFieldOfTheNewRecord) {
   const std::uint8_t* note_2 = rec::Bytes(n, NewArf::AR_NOTE_2);
   EXPECT_EQ(Bytes(note_2 + 33, note_2 + 51), Bytes(18, 0));
   EXPECT_EQ(t.dir.Files(), (std::vector<std::string>{"ACME.ARF", "ACME.OLD"}));
-  std::string row = t.m.screen.RowText(1);
-  EXPECT_EQ(row.erase(row.find_last_not_of(' ') + 1), "CONVERT A/R CONFIGURATION:");
+  EXPECT_EQ(testing::Row(t.m.screen, 1), "CONVERT A/R CONFIGURATION:");
 }
 
 TEST(ConvertArConfig, ASecondNoteOfSixtyCharactersKeepsItsFirstFifty) {

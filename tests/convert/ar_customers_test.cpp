@@ -16,10 +16,7 @@ using testing::OldCustomer;
 using testing::TestRun;
 using testing::WithHeaders;
 
-std::string Row(const Screen& s, int row) {
-  std::string r = s.RowText(row);
-  return r.erase(r.find_last_not_of(' ') + 1);
-}
+using testing::Row;
 
 std::vector<Bytes> Convert(TestRun& t, bool alpha, const std::vector<OldCustomer>& customers) {
   std::vector<Bytes> data;

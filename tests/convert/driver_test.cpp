@@ -11,10 +11,7 @@ namespace {
 using testing::Bytes;
 using testing::TestRun;
 
-std::string Row(const Screen& s, int row) {
-  std::string r = s.RowText(row);
-  return r.erase(r.find_last_not_of(' ') + 1);
-}
+using testing::Row;
 
 Bytes OneConfigFile() {
   Bytes all(OldCnf::kSize * 2, 0);

@@ -71,6 +71,12 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// One row of the screen without its trailing blanks.
+inline std::string Row(const Screen& s, int row) {
+  std::string r = s.RowText(row);
+  return r.erase(r.find_last_not_of(' ') + 1);
+}
+
 // A conversion run on the test machine whose current directory is a scratch directory.
 struct TestRun {
   TestRun() : dos(DriveMap{}, dir.path()), m(con, dos), run(m) {}
