@@ -4,6 +4,7 @@
 // terminal (ncurses), the stream console for piped input, and the test console.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/input/keys.h"
@@ -52,6 +53,10 @@ class Console {
 
   // Called once when the program ends, after the last screen change.
   virtual void Finish(const Screen& s) { Flush(s); }
+
+  // One line about an error as it happens, for a reader who does not see the screen:
+  // written to standard error in stream mode; a terminal shows errors on its screen.
+  virtual void ErrorLine(std::string_view line) { (void)line; }
 };
 
 }  // namespace orv

@@ -26,6 +26,16 @@ class Machine {
   std::vector<std::string> args;              // command-line parameters, without the program
   std::map<std::string, std::string> env;     // the environment (COMSPEC, PATH, ...)
   std::string program_dir;                    // directory of the running program (host path)
+  std::string program_name;                   // as invoked, for messages ("convert")
+  // The exit status the program ends with unless it ends through ProgramEnd: 0 done,
+  // 1 not done (an error was shown, the work is incomplete), 2 refused, nothing changed.
+  int exit_status = 0;
+
+  // Says an error in one line to whoever does not see the screen (standard error in
+  // stream mode), prefixed with the program's name.
+  void ErrorLine(std::string_view text) {
+    con.ErrorLine(program_name.empty() ? std::string(text) : program_name + ": " + std::string(text));
+  }
 
   // Keyboard, as the BIOS service gives it.
   bool KeyPressed();

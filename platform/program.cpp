@@ -40,12 +40,14 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     auto eq = kv.find('=');
     if (eq != std::string::npos) m.env[kv.substr(0, eq)] = kv.substr(eq + 1);
   }
+  m.program_name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string(info.name);
   std::error_code ec;
   m.program_dir = std::filesystem::canonical("/proc/self/exe", ec).parent_path().string();
 
   int code = 0;
   try {
     body(m);
+    code = m.exit_status;
   } catch (const ProgramEnd& end) {
     code = end.exit_code;
   }

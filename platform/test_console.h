@@ -5,6 +5,7 @@
 // key) after a minute of virtual waiting, so no test can hang.
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,7 @@ class TestConsole : public Console {
   void Present(const Screen&) override { ++presents; }
   int VideoMode() override { return video_mode; }
   void Suspend() override { ++suspends; }
+  void ErrorLine(std::string_view line) override { error_lines.emplace_back(line); }
 
   CivilTime start;          // the virtual clock's date and time at 0 ms
   int video_mode = 3;
@@ -53,6 +55,7 @@ class TestConsole : public Console {
   int presents = 0;
   int suspends = 0;
   int idle_calls = 0;
+  std::vector<std::string> error_lines;  // what stream mode would write to standard error
   bool discard_drops_script = false;  // whether DiscardTypeAhead empties the due keys
 
  private:

@@ -59,4 +59,11 @@ void StreamConsole::Finish(const Screen& s) {
   std::fflush(out_);
 }
 
+void StreamConsole::ErrorLine(std::string_view line) {
+  // The screen's texts are code-page-437 bytes; the reader's terminal takes UTF-8.
+  std::string text = Cp437ToUtf8(std::string(line)) + "\n";
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace orv

@@ -31,6 +31,7 @@ class StreamConsole : public Console {
   void Present(const Screen&) override {}
   int VideoMode() override { return video_mode_; }
   void Finish(const Screen& s) override;
+  void ErrorLine(std::string_view line) override;
 
  private:
   void Fill();  // reads more input when no key is queued
