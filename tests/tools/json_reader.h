@@ -11,25 +11,38 @@
 
 namespace orv::testing {
 
+struct JsonMember;
+
 struct Json {
   enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
   bool boolean = false;
   std::string text;  // a string's characters, or a number as written
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;  // in the order written
+  // In the order written. A vector may hold a type that is still incomplete here; a
+  // std::pair may not, so a member is a struct of its own, defined below.
+  std::vector<JsonMember> members;
 
-  bool Has(const std::string& key) const {
-    for (const auto& m : members)
-      if (m.first == key) return true;
-    return false;
-  }
-  const Json& operator[](const std::string& key) const {
-    for (const auto& m : members)
-      if (m.first == key) return m.second;
-    throw std::runtime_error("no member " + key);
-  }
+  bool Has(const std::string& key) const;
+  const Json& operator[](const std::string& key) const;
   double Number() const { return std::stod(text); }
 };
+
+struct JsonMember {
+  std::string first;  // the key
+  Json second;        // the value
+};
+
+inline bool Json::Has(const std::string& key) const {
+  for (const JsonMember& m : members)
+    if (m.first == key) return true;
+  return false;
+}
+
+inline const Json& Json::operator[](const std::string& key) const {
+  for (const JsonMember& m : members)
+    if (m.first == key) return m.second;
+  throw std::runtime_error("no member " + key);
+}
 
 class JsonReader {
  public:
@@ -122,7 +135,7 @@ class JsonReader {
         Space();
         std::string key = String();
         Expect(':');
-        v.members.emplace_back(std::move(key), Value());
+        v.members.push_back(JsonMember{std::move(key), Value()});
       } while (Eat(','));
       Expect('}');
     } else if (c == '[') {
