@@ -46,7 +46,8 @@ TEST(ConvertProgram, EndOfInputAtThePromptIsEscAndTouchesNothing) {
 
 TEST(ConvertProgram, HelpAndVersionPrintAndExit) {
   ScratchDir d;
-  for (const char* prog : {"convert", "install"}) {
+  // The other programs' command lines: e2e_command_lines_test.cpp.
+  for (const char* prog : {"convert"}) {
     auto help = RunBuilt(BuiltProgram(prog), {"--help"}, d.path(), "");
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("Usage: orv-"), std::string::npos) << prog;

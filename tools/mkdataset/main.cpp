@@ -1,36 +1,47 @@
 // mkdataset: writes a realistic old data set for trying out and testing the conversion.
-//   mkdataset DIR [NAME] [--scale N]
+//   mkdataset [--scale N] DIR [NAME]
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "platform/command_line.h"
 #include "tools/mkdataset/sample.h"
 
+namespace {
+
+const orv::CommandLineSpec kCommandLine{
+    .installed_name = "mkdataset",
+    .synopsis = {"[--scale N] DIR [NAME]"},
+    .help = "Writes a sample old data set NAME (default ACME) into DIR, which is made when it\n"
+            "does not exist: every old file of the set, with realistic records.\n"
+            "\n"
+            "  --scale N    multiplies the data records by N (for benchmarks)\n"
+            "  -h, --help   this text\n"
+            "  --version    the program's version\n",
+    .options = {{.name = "--scale", .value = "N", .number = true, .min = 1, .max = 1000000}},
+    .min_operands = 1,
+    .max_operands = 2,
+    .operands = "DIR",
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
+  if (!line.Proceed()) return line.ExitStatus();
   orv::sample::Context c;
-  int positional = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help") {
-      std::puts("Usage: mkdataset DIR [NAME] [--scale N]\nWrites an old data set NAME (default ACME) into DIR.");
-      return 0;
-    }
-    if (a == "--scale" && i + 1 < argc) {
-      c.scale = std::max(1, std::atoi(argv[++i]));
-    } else if (positional == 0) {
-      c.dir = a;
-      ++positional;
-    } else if (positional == 1) {
-      c.name = a;
-      ++positional;
-    }
+  c.dir = line.Operands()[0];
+  if (line.Operands().size() > 1) c.name = line.Operands()[1];
+  c.scale = static_cast<int>(line.Number("--scale", 1));
+  if (c.dir.empty()) return line.UsageError("DIR is empty");
+  if (c.name.empty()) return line.UsageError("NAME is empty");
+  std::error_code ec;
+  std::filesystem::create_directories(c.dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "%s: cannot create %s: %s\n", line.Program().c_str(), c.dir.c_str(),
+                 ec.message().c_str());
+    return 1;
   }
-  if (c.dir.empty()) {
-    std::fputs("Usage: mkdataset DIR [NAME] [--scale N]\n", stderr);
-    return 2;
-  }
-  std::filesystem::create_directories(c.dir);
   orv::sample::WriteAll(c);
   std::printf("Wrote data set %s in %s:", c.name.c_str(), c.dir.c_str());
   for (const auto& g : orv::sample::Groups()) std::printf(" %s", g.c_str());

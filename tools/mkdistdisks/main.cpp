@@ -6,19 +6,28 @@
 #include <fstream>
 #include <string>
 
+#include "platform/command_line.h"
 #include "tools/mkdistdisks/distribution.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: mkdistdisks [--one-folder] DIR\n"
-    "\n"
-    "Writes the sample distribution disks of ORVANTA 1.0 into DIR: the folders DISK1\n"
-    "(INSTALL.EXE, INSTZIP.EXE), DISK2 (MAINZIP.EXE) and DISK3 to DISK10 (GLZIP.EXE,\n"
-    "CKZIP.EXE, FUZIP.EXE, ARZIP.EXE, APZIP.EXE, PRZIP.EXE, INZIP.EXE, PSZIP.EXE).\n"
-    "Each archive is a ZIP archive behind a small DOS program, as on the real disks.\n"
-    "With --one-folder every file goes into DIR itself, as if all disks had been\n"
-    "copied into one directory.\n";
+const orv::CommandLineSpec kCommandLine{
+    .installed_name = "mkdistdisks",
+    .synopsis = {"[--one-folder] DIR"},
+    .help = "Writes the sample distribution disks of ORVANTA 1.0 into DIR: the folders DISK1\n"
+            "(INSTALL.EXE, INSTZIP.EXE), DISK2 (MAINZIP.EXE) and DISK3 to DISK10 (GLZIP.EXE,\n"
+            "CKZIP.EXE, FUZIP.EXE, ARZIP.EXE, APZIP.EXE, PRZIP.EXE, INZIP.EXE, PSZIP.EXE).\n"
+            "Each archive is a ZIP archive behind a small DOS program, as on the real disks.\n"
+            "\n"
+            "  --one-folder  every file goes into DIR itself, as if all disks had been\n"
+            "                copied into one directory\n"
+            "  -h, --help    this text\n"
+            "  --version     the program's version\n",
+    .options = {{.name = "--one-folder"}},
+    .min_operands = 1,
+    .max_operands = 1,
+    .operands = "DIR",
+};
 
 bool WriteFile(const std::filesystem::path& p, const std::string& data) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -30,27 +39,11 @@ bool WriteFile(const std::filesystem::path& p, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool one_folder = false;
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--one-folder") {
-      one_folder = true;
-    } else if (dir.empty() && !a.empty() && a[0] != '-') {
-      dir = a;
-    } else {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
-  }
-  if (dir.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
+  if (!line.Proceed()) return line.ExitStatus();
+  const bool one_folder = line.Has("--one-folder");
+  const std::string& dir = line.Operands().front();
+  if (dir.empty()) return line.UsageError("DIR is empty");
   namespace fs = std::filesystem;
   for (const orv::tools::Disk& disk : orv::tools::SampleDistribution()) {
     fs::path folder = one_folder ? fs::path(dir) : fs::path(dir) / disk.folder;

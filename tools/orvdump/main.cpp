@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "tools/orvdump/file_kind.h"
 #include "tools/orvdump/identify.h"
 #include "tools/orvdump/record_dump.h"
@@ -19,17 +20,7 @@ namespace {
 
 using namespace orv::dump;
 
-constexpr char kUsage[] =
-    "Usage:\n"
-    "  orvdump [--old | --new] [--as EXT] [--format text|csv|json] [--headers] [--hex]\n"
-    "          [--from N] [--to N] FILE\n"
-    "  orvdump --summary [--format text|csv|json] DIR NAME\n"
-    "  orvdump --summary [--format text|csv|json] --before DIR --after DIR NAME\n"
-    "  orvdump --list\n"
-    "  orvdump --help\n";
-
 constexpr char kHelp[] =
-    "\n"
     "Prints the records of one file of a data set, old (before the conversion) or new\n"
     "(after it), one record per line with the fields named as in the record layouts of\n"
     "the conversion; or sums up a data set's files.\n"
@@ -83,29 +74,36 @@ constexpr char kHelp[] =
     "check that does not balance, or a file of the set that could not be read or told\n"
     "apart; 2 wrong arguments, or a FILE that cannot be read or has no known layout.\n";
 
-int UsageError(const std::string& message) {
-  std::cerr << "orvdump: " << message << "\n" << kUsage << "Try orvdump --help.\n";
-  return 2;
-}
+const orv::CommandLineSpec kCommandLine{
+    .installed_name = "orvdump",
+    .synopsis = {"[--old | --new] [--as EXT] [--format text|csv|json] [--headers] [--hex]\n"
+                 "               [--from N] [--to N] FILE",
+                 "--summary [--format text|csv|json] DIR NAME",
+                 "--summary [--format text|csv|json] --before DIR --after DIR NAME",
+                 "--list"},
+    .help = kHelp,
+    .options = {{.name = "--summary"},
+                {.name = "--list"},
+                {.name = "--old"},
+                {.name = "--new"},
+                {.name = "--headers"},
+                {.name = "--hex"},
+                {.name = "--format", .value = "text|csv|json", .choices = {"text", "csv", "json"}},
+                {.name = "--as", .value = "EXT"},
+                {.name = "--from", .value = "N", .number = true, .min = 0},
+                {.name = "--to", .value = "N", .number = true, .min = 0},
+                {.name = "--before", .value = "DIR"},
+                {.name = "--after", .value = "DIR"}},
+    .max_operands = orv::kAnyNumberOfOperands,
+};
 
-bool ParseFormat(const std::string& s, Format* f) {
-  if (s == "text")
-    *f = Format::Text;
-  else if (s == "csv")
+void ParseFormat(const std::string& s, Format* f) {
+  if (s == "csv")
     *f = Format::Csv;
   else if (s == "json")
     *f = Format::Json;
   else
-    return false;
-  return true;
-}
-
-bool ParseNumber(const std::string& s, long* n) {
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (s.empty() || *end != '\0' || v < 0) return false;
-  *n = v;
-  return true;
+    *f = Format::Text;
 }
 
 void List() {
@@ -137,78 +135,52 @@ int Dump(const std::string& file, const IdentifyOptions& id_options, const DumpO
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  bool summary = false;
-  Format format = Format::Text;
+  const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
+  if (!line.Proceed()) return line.ExitStatus();
+  if (line.Has("--list")) {
+    List();
+    return 0;
+  }
+  const bool summary = line.Has("--summary");
   IdentifyOptions id_options;
   DumpOptions dump_options;
-  std::string before, after;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= args.size()) return false;
-      *out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage << kHelp;
-      return 0;
-    } else if (a == "--list") {
-      List();
-      return 0;
-    } else if (a == "--summary") {
-      summary = true;
-    } else if (a == "--old") {
-      id_options.side = Side::Old;
-    } else if (a == "--new") {
-      id_options.side = Side::New;
-    } else if (a == "--headers") {
-      dump_options.headers = true;
-    } else if (a == "--hex") {
-      dump_options.hex = true;
-    } else if (a == "--format") {
-      if (!value(&v) || !ParseFormat(v, &format))
-        return UsageError("--format takes text, csv or json");
-    } else if (a == "--as") {
-      if (!value(&v) || v.empty()) return UsageError("--as takes an extension such as .GLT");
-      id_options.as_ext = v.front() == '.' ? v : "." + v;
-    } else if (a == "--from" || a == "--to") {
-      long n = 0;
-      if (!value(&v) || !ParseNumber(v, &n)) return UsageError(a + " takes a record number");
-      (a == "--from" ? dump_options.from : dump_options.to) = n;
-    } else if (a == "--before") {
-      if (!value(&before)) return UsageError("--before takes a directory");
-    } else if (a == "--after") {
-      if (!value(&after)) return UsageError("--after takes a directory");
-    } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError("unknown option " + a);
-    } else {
-      positional.push_back(a);
-    }
+  for (const orv::GivenOption& o : line.Options()) {
+    if (o.name == "--old") id_options.side = Side::Old;
+    if (o.name == "--new") id_options.side = Side::New;
   }
+  dump_options.headers = line.Has("--headers");
+  dump_options.hex = line.Has("--hex");
+  if (const auto as = line.Value("--as")) {
+    if (as->empty()) return line.UsageError("--as takes an extension such as .GLT");
+    id_options.as_ext = as->front() == '.' ? *as : "." + *as;
+  }
+  dump_options.from = line.Number("--from", dump_options.from);
+  dump_options.to = line.Number("--to", dump_options.to);
+  const std::string before = line.Value("--before").value_or("");
+  const std::string after = line.Value("--after").value_or("");
+  if ((line.Has("--before") && before.empty()) || (line.Has("--after") && after.empty()))
+    return line.UsageError("--before and --after take a directory");
+  const std::vector<std::string>& positional = line.Operands();
+  Format format = Format::Text;  // the command line has checked the value
+  ParseFormat(line.Value("--format").value_or("text"), &format);
   dump_options.format = format;
 
   if (!summary) {
     if (!before.empty() || !after.empty())
-      return UsageError("--before and --after go with --summary");
-    if (positional.size() != 1) return UsageError("give one FILE to dump");
+      return line.UsageError("--before and --after go with --summary");
+    if (positional.size() != 1) return line.UsageError("give one FILE to dump");
     return Dump(positional[0], id_options, dump_options);
   }
   if (id_options.side || !id_options.as_ext.empty() || dump_options.headers || dump_options.hex ||
       dump_options.from >= 0 || dump_options.to >= 0)
-    return UsageError(
+    return line.UsageError(
         "--old, --new, --as, --headers, --hex, --from and --to are options of the record dump");
-  if (before.empty() != after.empty()) return UsageError("--before and --after go together");
+  if (before.empty() != after.empty()) return line.UsageError("--before and --after go together");
   if (before.empty()) {
-    if (positional.size() != 2) return UsageError("--summary takes DIR and NAME");
-    const DirSummary d = SummarizeDir(positional[0], positional[1]);
-    return PrintSummary(positional[1], d, format, std::cout) ? 0 : 1;
+    if (positional.size() != 2) return line.UsageError("--summary takes DIR and NAME");
+    return PrintSummary(positional[1], positional[0], format, std::cout) ? 0 : 1;
   }
   if (positional.size() != 1)
-    return UsageError("--summary --before DIR --after DIR takes the set's NAME");
-  const DirSummary b = SummarizeDir(before, positional[0]);
-  const DirSummary a = SummarizeDir(after, positional[0]);
-  return PrintComparison(positional[0], b, a, format, std::cout) ? 0 : 1;
+    return line.UsageError("--summary --before DIR --after DIR takes the set's NAME");
+  return PrintComparison(positional[0], before, after, format, std::cout) ? 0 : 1;
 }

@@ -1,0 +1,98 @@
+// The command lines of the built programs, as a script meets them: --help and --version
+// answer and change nothing; an unknown option or a missing value is refused with
+// status 2 before anything is read or written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/test_run.h"
+
+namespace orv {
+namespace {
+
+using testing::BuiltProgram;
+using testing::RunBuilt;
+using testing::ScratchDir;
+
+struct Program {
+  const char* built;      // the file in the build tree
+  const char* installed;  // the name --version gives
+};
+
+// The installer, the record dump and the two sample makers read their command lines
+// with the shared parser.
+constexpr Program kPrograms[] = {{"install", "orv-install"},
+                                 {"orvdump", "orvdump"},
+                                 {"mkdataset", "mkdataset"},
+                                 {"mkdistdisks", "mkdistdisks"}};
+
+// Runs a program in an empty scratch directory with the drives mapped into it, and
+// checks that it left the directory empty.
+testing::ProgramRun RunInEmptyDir(const std::string& program, const std::vector<std::string>& args) {
+  ScratchDir d;
+  testing::ProgramRun r =
+      RunBuilt(BuiltProgram(program), args, d.path(),
+               "", {{"ORV_DRIVES", "A=" + d.path().string() + ";C=" + d.path().string()}});
+  EXPECT_TRUE(d.Files().empty()) << program << " wrote " << d.Files().front();
+  return r;
+}
+
+TEST(CommandLines, HelpAndVersionAnswerAndTouchNothing) {
+  for (const Program& p : kPrograms) {
+    for (const char* help : {"--help", "-h"}) {
+      testing::ProgramRun r = RunInEmptyDir(p.built, {help});
+      EXPECT_EQ(r.exit_code, 0) << p.built << " " << help;
+      EXPECT_EQ(r.out.rfind(std::string("Usage: ") + p.built, 0), 0u) << r.out;  // as invoked
+    }
+    testing::ProgramRun v = RunInEmptyDir(p.built, {"--version"});
+    EXPECT_EQ(v.exit_code, 0) << p.built;
+    EXPECT_EQ(v.out, std::string(p.installed) + " " + ORV_VERSION + "\n");
+  }
+  // convert still answers through the start of its own run.
+  for (const char* arg : {"--help", "--version"})
+    EXPECT_EQ(RunInEmptyDir("convert", {arg}).exit_code, 0) << arg;
+}
+
+TEST(CommandLines, UnknownOptionsAndMissingValuesAreRefusedWithStatusTwo) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* says;
+  } const kCases[] = {
+      {"install", {"--foo"}, "unknown option '--foo'"},
+      {"install", {"-x"}, "unknown option '-x'"},
+      {"install", {"ACME"}, "unexpected argument 'ACME'"},
+      {"orvdump", {"--bogus", "A.GLT"}, "unknown option '--bogus'"},
+      {"orvdump", {"--format"}, "option '--format' needs a value"},
+      {"orvdump", {"--format", "xml", "A.GLT"}, "--format takes text, csv or json"},
+      {"orvdump", {"--from", "x", "A.GLT"}, "--from takes a whole number"},
+      {"mkdataset", {"--version2", "out"}, "unknown option '--version2'"},
+      {"mkdataset", {"out", "--scale"}, "option '--scale' needs a value (N)"},
+      {"mkdataset", {"--scale", "0", "out"}, "--scale takes a whole number from 1"},
+      {"mkdataset", {}, "missing DIR"},
+      {"mkdataset", {"out", "ACME", "more"}, "unexpected argument 'more'"},
+      {"mkdistdisks", {"--one-folder=yes", "out"}, "option '--one-folder' takes no value"},
+      {"mkdistdisks", {"-h2", "out"}, "unknown option '-h2'"},
+      {"mkdistdisks", {}, "missing DIR"},
+  };
+  for (const Case& c : kCases) {
+    testing::ProgramRun r = RunInEmptyDir(c.program, c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.program << ": " << r.out;
+    // One line naming the fault and the program as invoked, then the usage.
+    EXPECT_EQ(r.out.rfind(std::string(c.program) + ": " + c.says, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(std::string("\nUsage: ") + c.program), std::string::npos) << r.out;
+  }
+}
+
+TEST(CommandLines, DoubleDashEndsTheOptions) {
+  ScratchDir d;
+  testing::ProgramRun r = RunBuilt(BuiltProgram("mkdistdisks"), {"--", "-disks"}, d.path(), "");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(d / "-disks" / "DISK1" / "INSTALL.EXE"));
+}
+
+}  // namespace
+}  // namespace orv
