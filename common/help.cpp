@@ -7,6 +7,7 @@
 #include "common/help_viewer.h"
 #include "common/keyboard.h"
 #include "common/message_box.h"
+#include "common/popup.h"
 #include "platform/screen/window.h"
 
 namespace orv {
@@ -100,26 +101,11 @@ void ShowHelp(Runtime& rt, std::uint8_t unit, std::uint16_t topic) {
 void ShowErrorBox(Runtime& rt, std::string_view title, std::string_view text) {
   Machine& m = rt.m;
   const SavedCursor cursor = SavedCursor::Of(m.screen);
-  text = text.substr(0, 79);
-  m.window_options.sound = false;
-  m.window_options.shadow = true;
-  WindowStyle style;
-  style.framed = true;
-  style.window_attr = rt.Cfg(NewCnf::COLOUR_SET_1, 0);
-  style.frame_attr = rt.Cfg(NewCnf::COLOUR_SET_1, 1);
-  style.title_attr = rt.Cfg(NewCnf::COLOUR_SET_1, 2);
-  style.title = " " + std::string(title) + " ";
   PopupWindow w;
-  if (w.Make(CentredBox(static_cast<int>(text.size())), style) &&
-      w.Show(m.screen, m.window_options)) {
-    m.screen.SetCursorVisible(false);
-    m.screen.GotoXY(2, 1);
-    m.screen.Write(text);
-  } else {
-    Beep(rt);
+  {
+    BoxWindowOptions options(rt);
+    if (OpenTextBox(rt, w, title, text, ErrorBoxColours(rt)) != BoxShown::kShown) Beep(rt);
   }
-  m.window_options.sound = rt.Cfg(NewCnf::SOUND_ON) != 0;
-  m.window_options.shadow = false;
   ErrorTone(rt);
   if (!m.KeyPressed()) WaitOrKey(rt, 2000);
   if (m.KeyPressed()) GetKey(rt);

@@ -1,9 +1,7 @@
 #include "common/message_box.h"
 
-#include <string>
-
-#include "common/error_report.h"
 #include "common/keyboard.h"
+#include "common/popup.h"
 
 namespace orv {
 
@@ -24,28 +22,12 @@ void SavedCursor::Restore(Screen& s) const {
 }
 
 void ShowMessage(Runtime& rt, std::string_view title, std::string_view text, PopupWindow& w) {
-  Machine& m = rt.m;
-  const SavedCursor cursor = SavedCursor::Of(m.screen);
-  text = text.substr(0, 79);
-  m.window_options.sound = false;
-  m.window_options.shadow = true;
-  WindowStyle style;
-  style.framed = true;
-  style.frame_attr = rt.Cfg(NewCnf::COLOUR_SET_4, 0);
-  style.window_attr = rt.Cfg(NewCnf::COLOUR_SET_4, 1);
-  style.title_attr = rt.Cfg(NewCnf::COLOUR_SET_4, 2);
-  style.title = " " + std::string(title) + " ";
-  if (w.Make(CentredBox(static_cast<int>(text.size())), style) &&
-      w.Show(m.screen, m.window_options)) {
-    m.screen.SetCursorVisible(false);
-    m.screen.GotoXY(2, 1);
-    m.screen.Write(text);
-  } else {
-    Beep(rt);
+  const SavedCursor cursor = SavedCursor::Of(rt.m.screen);
+  {
+    BoxWindowOptions options(rt);
+    if (OpenTextBox(rt, w, title, text, MessageBoxColours(rt)) != BoxShown::kShown) Beep(rt);
   }
-  m.window_options.sound = rt.Cfg(NewCnf::SOUND_ON) != 0;
-  m.window_options.shadow = false;
-  cursor.Restore(m.screen);
+  cursor.Restore(rt.m.screen);
 }
 
 }  // namespace orv
