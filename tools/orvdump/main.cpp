@@ -178,9 +178,12 @@ int main(int argc, char** argv) {
   if (before.empty() != after.empty()) return line.UsageError("--before and --after go together");
   if (before.empty()) {
     if (positional.size() != 2) return line.UsageError("--summary takes DIR and NAME");
-    return PrintSummary(positional[1], positional[0], format, std::cout) ? 0 : 1;
+    const DirSummary d = SummarizeDir(positional[0], positional[1]);
+    return PrintSummary(positional[1], d, format, std::cout) ? 0 : 1;
   }
   if (positional.size() != 1)
     return line.UsageError("--summary --before DIR --after DIR takes the set's NAME");
-  return PrintComparison(positional[0], before, after, format, std::cout) ? 0 : 1;
+  const DirSummary b = SummarizeDir(before, positional[0]);
+  const DirSummary a = SummarizeDir(after, positional[0]);
+  return PrintComparison(positional[0], b, a, format, std::cout) ? 0 : 1;
 }
