@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -218,8 +219,8 @@ TEST_F(GuardedIoTest, WriteOverwritesRecordZeroAndAppendsAtTheSize) {
   WriteRecordAt(r.rt, f, 1, b.data());
   CloseRecordFile(r.rt, f);
   EXPECT_FALSE(r.rt.AbortFlag);
-  Bytes both = a;
-  both.insert(both.end(), b.begin(), b.end());
+  Bytes both(a.size() + b.size());
+  std::copy(b.begin(), b.end(), std::copy(a.begin(), a.end(), both.begin()));
   EXPECT_EQ(r.dir.Read("NEW.DAT"), both);
 }
 

@@ -86,7 +86,7 @@ class RecordingConsole : public TestConsole {
 // The error pop-up with a message (rows 11 to 13 of the screen).
 inline bool ShowsError(const Screen& s, std::string_view message) {
   return s.RowText(11).find(" ERROR ") != std::string::npos &&
-         s.RowText(12).find(" " + std::string(message) + " ") != std::string::npos;
+         s.RowText(12).find(std::string(1, ' ').append(message).append(1, ' ')) != std::string::npos;
 }
 inline bool ShowsAnyError(const Screen& s) {
   return s.RowText(11).find(" ERROR ") != std::string::npos;

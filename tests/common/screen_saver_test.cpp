@@ -36,7 +36,8 @@ TEST(ScreenSaver, CoversTheScreenWithTheBoxAndItsThreeLines) {
   ASSERT_FALSE(r.con.frames.empty());
   const Screen& s = r.con.frames.front().screen;
   EXPECT_EQ(Cols(s, 11, 21, 39),
-            "\xDA" + std::string(11, '\xC4') + " SCREEN SAVER " + std::string(12, '\xC4') + "\xBF");
+            std::string(1, '\xDA').append(11, '\xC4').append(" SCREEN SAVER ").append(12, '\xC4') +
+                "\xBF");
   EXPECT_EQ(Cols(s, 12, 21, 39), "\xB3   Display is temporarily blanked    \xB3");
   EXPECT_EQ(Cols(s, 13, 21, 39), "\xB3 in order to prevent screen burn-in. \xB3");
   EXPECT_EQ(Cols(s, 14, 21, 39), "\xB3 To re-display screen PRESS ANY KEY. \xB3");

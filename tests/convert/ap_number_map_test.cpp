@@ -168,7 +168,8 @@ TEST(NumberMap, LookUpGivesTheFirstMatchingEntryOrTheEmptyText) {
 TEST(NumberMap, EntriesPastTheTableAreKeptBesideItAndFound) {
   TestRun t;
   for (int i = 1; i <= kNumberMapCapacity; ++i)
-    AddNumberMapEntry(t.run, static_cast<std::int16_t>(i), "V" + std::to_string(i));
+    AddNumberMapEntry(t.run, static_cast<std::int16_t>(i),
+                      std::string("V").append(std::to_string(i)));
   const auto table = t.run.NumberMap;
   AddNumberMapEntry(t.run, 3001, "LATE");
   AddNumberMapEntry(t.run, 3002, "LATER");
