@@ -131,8 +131,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv, const CommandL
       }
       given.value = word.substr(eq + 1);
     } else if (!o->value.empty()) {
-      const bool next_is_value = i + 1 < argc && argv[i + 1] &&
-                                 !(argv[i + 1][0] == '-' && argv[i + 1][1] != '\0');
+      const bool next_is_value =
+          i + 1 < argc && argv[i + 1] && !(argv[i + 1][0] == '-' && argv[i + 1][1] != '\0');
       if (!next_is_value) {
         cl.UsageError("option '" + name + "' needs a value (" + std::string(o->value) + ")");
         return stop(2);
@@ -156,8 +156,8 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv, const CommandL
     return stop(2);
   }
   if (spec.max_operands != kAnyNumberOfOperands && n > spec.max_operands) {
-    cl.UsageError("unexpected argument '" + cl.operands_[static_cast<std::size_t>(spec.max_operands)] +
-                  "'");
+    cl.UsageError("unexpected argument '" +
+                  cl.operands_[static_cast<std::size_t>(spec.max_operands)] + "'");
     return stop(2);
   }
   return cl;

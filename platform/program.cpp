@@ -29,7 +29,17 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     }
   }
   std::unique_ptr<Console> console;
-  if (::isatty(STDIN_FILENO)) console = MakeTerminalConsole();
+  if (::isatty(STDIN_FILENO)) {
+    // A terminal that cannot show the screen is refused before anything is done.
+    TerminalRefusal refused;
+    console = MakeTerminalConsole(&refused);
+    if (refused.exit_status != 0) {
+      const std::string name =
+          argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string(info.name);
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), refused.message.c_str());
+      return refused.exit_status;
+    }
+  }
   if (!console) console = std::make_unique<StreamConsole>(STDIN_FILENO, stdout);
 
   Dos dos;

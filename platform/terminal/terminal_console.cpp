@@ -62,7 +62,14 @@ CellLook LookOf(std::uint8_t attr, bool mono) {
   return l;
 }
 
-std::string ScreenAsText(const Screen& s) {
+namespace {
+
+// A glyph outside ASCII as plain ASCII: frames as + - |, blocks as #, others "?".
+char AsciiGlyph(char32_t cp);
+
+}  // namespace
+
+std::string ScreenAsText(const Screen& s, bool utf8) {
   std::string out;
   std::size_t keep = 0;  // length of out up to the last row with text
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -71,7 +78,13 @@ std::string ScreenAsText(const Screen& s) {
       std::uint8_t ch = s.At(col, row).ch;
       if (ch != ' ' && ch != 0 && ch != 0xFF) last = col;
     }
-    for (int col = 1; col <= last; ++col) AppendUtf8(out, Cp437ToUnicode(s.At(col, row).ch));
+    for (int col = 1; col <= last; ++col) {
+      const char32_t cp = Cp437ToUnicode(s.At(col, row).ch);
+      if (utf8)
+        AppendUtf8(out, cp);
+      else
+        out += AsciiGlyph(cp);
+    }
     out += '\n';
     if (last > 0) keep = out.size();
   }
@@ -166,23 +179,29 @@ chtype NarrowGlyph(char32_t cp) {
   return '?';
 }
 
+char AsciiGlyph(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<char>(cp);
+  if (cp == 0x00A0) return ' ';
+  if (cp >= 0x2500 && cp <= 0x257F) {
+    for (const AcsEntry& e : kAcs)
+      if (e.cp == cp) return e.acs == 'q' ? '-' : e.acs == 'x' ? '|' : '+';
+    return '+';
+  }
+  if (cp >= 0x2580 && cp <= 0x259F) return '#';
+  return '?';
+}
+
 bool LocaleIsUtf8() {
   const char* cs = nl_langinfo(CODESET);
   return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
 }
 
-// Takes the character set of the user's LC_CTYPE; an unset or plain "C" one is
-// taken as UTF-8. Returns whether the terminal is spoken to in UTF-8.
+// Takes the character set of the user's LC_CTYPE. Returns whether the terminal is
+// spoken to in UTF-8; under any other set (the "C" locale's ASCII included) only what
+// that set holds is sent, and the frames come from the terminal's line-drawing set.
 bool ChooseCharacterSet() {
-  const char* chosen = std::setlocale(LC_CTYPE, "");
-  if (chosen && LocaleIsUtf8()) return true;
-  std::string_view name = chosen ? chosen : "C";
-  if (name == "C" || name == "POSIX") {
-    for (const char* n : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-      if (std::setlocale(LC_CTYPE, n) && LocaleIsUtf8()) return true;
-    std::setlocale(LC_CTYPE, chosen ? chosen : "C");
-  }
-  return false;
+  if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C");
+  return LocaleIsUtf8();
 }
 
 // PC colour numbers (blue 1, green 2, cyan 3, red 4 ...) to curses ones (red 1,
@@ -190,7 +209,12 @@ bool ChooseCharacterSet() {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-constexpr char kTooSmall[] = "This program needs a terminal of at least 80 columns and 25 rows.";
+// Ctrl-\, the terminal's quit key.
+constexpr KeyCode kCtrlBackslash = 0x2B1C;
+
+// Whether a terminal description belongs to xterm or one of the many terminals that
+// describe themselves as it; these take the request to resize the window.
+bool XtermLike(std::string_view term) { return term.rfind("xterm", 0) == 0; }
 
 struct Frame {
   std::array<Cell, kScreenCols * kScreenRows> cells{};
@@ -203,6 +227,8 @@ class TerminalConsole : public Console {
   TerminalConsole() = default;
   ~TerminalConsole() override;
   bool Start();
+  // Why Start failed although there is a terminal (exit_status 0: it did not).
+  const TerminalRefusal& Refusal() const { return refusal_; }
 
   bool KeyWaiting() override;
   KeyCode TakeKey() override;
@@ -236,7 +262,10 @@ class TerminalConsole : public Console {
   void ReadInput();
   void TakeResize();
   bool TooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
-  void WaitForSize();
+  // Shows the size message until the terminal is large enough. Esc, Ctrl-C or the quit key
+  // there end the program: at the start by returning its exit status (1, 130, 131),
+  // later by raising the signal the key stands for. 0: the terminal is large enough.
+  int WaitForSize(bool at_start);
   void WriteRaw(std::string_view bytes);
   void SetCursor(bool visible);
   void SetUpColours();
@@ -247,6 +276,9 @@ class TerminalConsole : public Console {
   void EndCurses();
   void Close();
 
+  TerminalRefusal refusal_;
+  std::string term_;            // the terminal's type, as TERM names it
+  bool size_given_up_ = false;  // ended at the size message; the program is on its way out
   int in_fd_ = -1;   // non-blocking, for reading keys
   int out_fd_ = -1;  // blocking, for curses' output
   std::FILE* in_file_ = nullptr;
@@ -297,7 +329,17 @@ bool TerminalConsole::Start() {
   out_fd_ = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (out_fd_ < 0 || ::tcgetattr(out_fd_, &shell_mode_) != 0) return false;
   const char* term = std::getenv("TERM");
-  if (!term || !*term) return false;
+  term_ = term ? term : "";
+  // Refused before the terminal is changed in any way: a program that goes on with a
+  // screen nobody sees would still take typed keys for answers.
+  if (const std::string lack = TerminalShortcoming(term); !lack.empty()) {
+    refusal_.exit_status = 2;
+    refusal_.message = "cannot show its screen on this terminal (" + lack +
+                       "). It needs a terminal with cursor addressing of at least 80 columns "
+                       "and 25 rows, such as xterm or the Linux console: set TERM to the "
+                       "terminal's type. Keys can also be piped in, without a screen (see --help).";
+    return false;
+  }
 
   if (const char* c = std::setlocale(LC_CTYPE, nullptr)) old_ctype_ = c;
   locale_changed_ = true;
@@ -351,6 +393,17 @@ bool TerminalConsole::Start() {
 
   if (mouse_) WriteRaw("\033[?1000h\033[?1006h");
   SetCursor(false);
+  // Before the program starts: a terminal that stays too small can be left from here,
+  // with nothing done.
+  if (TooSmall()) {
+    if (const int status = WaitForSize(true); status != 0) {
+      refusal_.exit_status = status;
+      refusal_.message = status == 1
+                             ? "ended at the terminal size message; nothing was changed"
+                             : "interrupted at the terminal size message; nothing was changed";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -611,8 +664,8 @@ void TerminalConsole::Draw(bool may_wait) {
   ReadInput();  // keys are taken while drawing, so that each byte's time is close to true
   TakeResize();
   if (TooSmall()) {
-    if (!may_wait) return;
-    WaitForSize();
+    if (!may_wait || size_given_up_) return;
+    WaitForSize(false);
   }
   if (!Drawing()) return;
   bool full = !shown_valid_;
@@ -645,12 +698,21 @@ void TerminalConsole::TakeResize() {
   dirty_ = have_want_;
 }
 
-void TerminalConsole::WaitForSize() {
+int TerminalConsole::WaitForSize(bool at_start) {
+  bool asked_to_grow = false;
   while (Drawing() && TooSmall() && !input_ended_) {
+    if (!asked_to_grow && XtermLike(term_)) {
+      // xterm's request to resize the window to rows x columns; terminals that do not
+      // take it ignore it.
+      WriteRaw("\033[8;" + std::to_string(std::max(LINES, kScreenRows)) + ";" +
+               std::to_string(std::max(COLS, kScreenCols)) + "t");
+      asked_to_grow = true;
+    }
     werase(stdscr);
     SetCursor(false);
     // The message, broken into lines as wide as the terminal allows.
-    std::string_view text = kTooSmall;
+    const std::string message = TooSmallMessage(COLS, LINES);
+    std::string_view text = message;
     int width = std::max(COLS, 1);
     for (int row = 0; row < LINES && !text.empty(); ++row) {
       std::size_t take = std::min<std::size_t>(text.size(), static_cast<std::size_t>(width));
@@ -666,10 +728,25 @@ void TerminalConsole::WaitForSize() {
     doupdate();
     std::size_t before = keys_.size();
     Wait(250);
-    // Keys typed at the message were typed blind: they are not the program's.
+    // Keys typed at the message were typed blind: they are not the program's, except
+    // those that end it.
+    KeyCode ending = key::kNone;
+    for (std::size_t i = before; i < keys_.size() && ending == key::kNone; ++i)
+      if (keys_[i] == key::kEsc || keys_[i] == key::kCtrlC || keys_[i] == kCtrlBackslash)
+        ending = keys_[i];
     keys_.resize(before);
+    if (ending != key::kNone) {
+      const int signal = ending == kCtrlBackslash ? SIGQUIT : SIGINT;
+      // At the start nothing has happened yet: Esc is "not done", the control keys
+      // end the program as their signals would.
+      if (at_start) return ending == key::kEsc ? 1 : 128 + signal;
+      size_given_up_ = true;
+      ::raise(signal);
+      return 128 + signal;
+    }
   }
   shown_valid_ = false;
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------
@@ -744,7 +821,7 @@ void TerminalConsole::Finish(const Screen& s) {
   finished_ = true;
   // The terminal has put back what it showed before the program; the program's
   // last screen follows it, as the old machine left it in view.
-  if (show_text) WriteRaw(ScreenAsText(s));
+  if (show_text) WriteRaw(ScreenAsText(s, utf8_));
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -756,12 +833,22 @@ TerminalConsole::~TerminalConsole() {
 
 }  // namespace
 
-std::unique_ptr<Console> MakeTerminalConsole() {
+std::unique_ptr<Console> MakeTerminalConsole(TerminalRefusal* refused) {
   if (g_running) return nullptr;
   g_running = true;
   auto con = std::make_unique<TerminalConsole>();
-  if (!con->Start()) return nullptr;  // the destructor lets go of what was taken
+  if (!con->Start()) {
+    if (refused) *refused = con->Refusal();
+    return nullptr;  // the destructor lets go of what was taken
+  }
   return con;
+}
+
+std::string TooSmallMessage(int cols, int rows) {
+  return "This program needs a terminal of at least " + std::to_string(kScreenCols) +
+         " columns and " + std::to_string(kScreenRows) + " rows; this one has " +
+         std::to_string(cols) + " columns and " + std::to_string(rows) +
+         " rows. Please make it larger, or press Esc to end.";
 }
 
 }  // namespace orv

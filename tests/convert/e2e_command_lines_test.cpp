@@ -31,11 +31,12 @@ constexpr Program kPrograms[] = {{"install", "orv-install"},
 
 // Runs a program in an empty scratch directory with the drives mapped into it, and
 // checks that it left the directory empty.
-testing::ProgramRun RunInEmptyDir(const std::string& program, const std::vector<std::string>& args) {
+testing::ProgramRun RunInEmptyDir(const std::string& program,
+                                  const std::vector<std::string>& args) {
   ScratchDir d;
   testing::ProgramRun r =
-      RunBuilt(BuiltProgram(program), args, d.path(),
-               "", {{"ORV_DRIVES", "A=" + d.path().string() + ";C=" + d.path().string()}});
+      RunBuilt(BuiltProgram(program), args, d.path(), "",
+               {{"ORV_DRIVES", "A=" + d.path().string() + ";C=" + d.path().string()}});
   EXPECT_TRUE(d.Files().empty()) << program << " wrote " << d.Files().front();
   return r;
 }

@@ -160,8 +160,9 @@ TEST(CommandLine, TheNumberOfOperandsIsChecked) {
   CommandLineSpec no_operands{.installed_name = "orv-install", .synopsis = {""}};
   Parsed extra = ParseWith(no_operands, {"install", "ACME"});
   EXPECT_EQ(extra.line.ExitStatus(), 2);
-  EXPECT_EQ(extra.err, "install: unexpected argument 'ACME'\nUsage: install\n"
-                       "Try 'install --help' for more information.\n");
+  EXPECT_EQ(extra.err,
+            "install: unexpected argument 'ACME'\nUsage: install\n"
+            "Try 'install --help' for more information.\n");
 }
 
 TEST(CommandLine, AProgramsOwnFaultIsSaidTheSameWay) {

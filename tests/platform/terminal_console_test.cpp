@@ -100,10 +100,42 @@ TEST(ScreenAsText, LastRowAndLastColumnAreKept) {
   EXPECT_EQ(text, std::string(24, '\n') + std::string(77, ' ') + "END\n");
 }
 
+TEST(ScreenAsText, InAsciiFramesAreLinesAndCornersAndTheRestIsAQuestionMark) {
+  Screen s;
+  s.FastWrite("\xC9\xCD\xBB \xDA\xC4\xBF \xB3\xBA \xC5\xCE \xDB\xB0", 1, 1, 0x1F);
+  s.FastWrite("Caf\x82 \x9C 12\xFF", 2, 1, 0x07);  // FF is the code page's blank
+  EXPECT_EQ(ScreenAsText(s, false), "+-+ +-+ || ++ ##\nCaf? ? 12\n");
+}
+
 TEST(ScreenAsText, BlankScreenIsNoText) {
   Screen s;
   s.Fill(Rect{1, 1, kScreenCols, kScreenRows}, 0, 0x17);
   EXPECT_EQ(ScreenAsText(s), "");
+}
+
+// ---------------------------------------------------------------------------------
+// Terminals that cannot show the screen, and the message for one too small.
+
+TEST(TerminalShortcoming, TerminalsWithoutCursorAddressingOrUnknownAreNamed) {
+  struct Case {
+    const char* term;
+    const char* lack;  // empty: it can show the screen
+  } const kCases[] = {
+      {"xterm", ""},
+      {"vt100", ""},
+      {"linux", ""},
+      {"dumb", "TERM=dumb has no cursor addressing"},
+      {"no-such-terminal", "TERM=no-such-terminal is a type this computer does not know"},
+      {"", "the terminal type TERM is not set"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(TerminalShortcoming(c.term), c.lack) << c.term;
+  EXPECT_EQ(TerminalShortcoming(nullptr), "the terminal type TERM is not set");
+}
+
+TEST(TooSmallMessage, SaysThePresentSizeWhatIsNeededAndHowToLeave) {
+  EXPECT_EQ(TooSmallMessage(80, 24),
+            "This program needs a terminal of at least 80 columns and 25 rows; this one has 80 "
+            "columns and 24 rows. Please make it larger, or press Esc to end.");
 }
 
 // ---------------------------------------------------------------------------------
@@ -121,10 +153,13 @@ void LogLine(std::FILE* log, const std::string& line) {
 [[noreturn]] void RunTerminalProgram(const char* log_path) {
   std::FILE* log = std::fopen(log_path, "w");
   if (!log) std::_Exit(4);
-  std::unique_ptr<Console> con = MakeTerminalConsole();
+  TerminalRefusal refused;
+  std::unique_ptr<Console> con = MakeTerminalConsole(&refused);
   if (!con) {
-    LogLine(log, "no console");
-    std::exit(3);
+    LogLine(log, refused.exit_status != 0
+                     ? "refused " + std::to_string(refused.exit_status) + ": " + refused.message
+                     : "no console");
+    std::exit(refused.exit_status != 0 ? refused.exit_status : 3);
   }
   Screen s;
   s.SetTextAttr(0x1F);
@@ -180,9 +215,32 @@ class TerminalInTmux : public ::testing::Test {
   }
 
   std::string Tmux(const std::string& args) { return tmux_->Command(args); }
-  void Start() {
+  // Starts the program; `settings` go before it on its command line ("TERM=dumb").
+  // When it has ended, the pane shows its exit status and whether the terminal is back
+  // in its normal line mode: "EXIT=0 icanon".
+  void Start(const std::string& settings = "", int cols = 80, int rows = 25) {
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    tmux_->Start(std::string(kLogVariable) + "=" + log_ + " " + exe + "; echo EXIT=$?; sleep 60");
+    tmux_->Start(settings + " " + std::string(kLogVariable) + "=" + log_ + " " + exe +
+                     "; echo EXIT=$? $(stty -a | grep -o -w -e -icanon -e icanon); sleep 60",
+                 cols, rows);
+  }
+  bool PaneShows(const std::string& text) {
+    return WaitFor([&] { return Pane().find(text) != std::string::npos; });
+  }
+  // Starts the program on a terminal one row short and ends it at the size message.
+  void EndAtTheSizeMessage(const std::string& key, const std::string& status) {
+    Start("", 80, 24);
+    ASSERT_TRUE(PaneShows("80 columns and 24 rows")) << Pane();
+    EXPECT_TRUE(PaneShows("at least 80 columns and 25 rows")) << Pane();
+    Tmux("send-keys -t t x " + key);  // other keys do nothing there
+    EXPECT_TRUE(PaneShows("EXIT=" + status + " icanon")) << Pane();
+    EXPECT_EQ(FirstLogLine().rfind("refused " + status + ": ", 0), 0u) << FirstLogLine();
+  }
+  // The first line of the log, once there is one.
+  std::string FirstLogLine() {
+    WaitFor([&] { return !LogLines().empty(); });
+    auto l = LogLines();
+    return l.empty() ? "(nothing)" : l[0];
   }
   std::string Pane(bool escapes = false) {
     return Tmux(std::string("capture-pane -t t -p") + (escapes ? " -e" : ""));
@@ -258,6 +316,63 @@ TEST_F(TerminalInTmux, DrawsDecodesKeysFollowsSizeAndLeavesTheLastScreen) {
   pane = Pane();
   EXPECT_LT(pane.find("Final line."), pane.find("EXIT=0")) << pane;
   EXPECT_NE(pane.find("Last key 1071"), std::string::npos) << pane;
+}
+
+TEST_F(TerminalInTmux, ATerminalThatCannotDrawTheScreenIsRefusedAndLeftAlone) {
+  Start("TERM=dumb");
+  const std::string said = FirstLogLine();
+  EXPECT_EQ(said.rfind("refused 2: ", 0), 0u) << said;
+  EXPECT_NE(said.find("(TERM=dumb has no cursor addressing)"), std::string::npos) << said;
+  EXPECT_TRUE(PaneShows("EXIT=2 icanon")) << Pane();
+}
+
+TEST_F(TerminalInTmux, TooSmallAtTheStartEscEndsItAsNotDoneBeforeAnythingHappens) {
+  EndAtTheSizeMessage("Escape", "1");
+}
+
+TEST_F(TerminalInTmux, TooSmallAtTheStartCtrlCEndsItAsInterruptedBeforeAnythingHappens) {
+  EndAtTheSizeMessage("C-c", "130");
+}
+
+TEST_F(TerminalInTmux, TooSmallAtTheStartGoesOnWhenResized) {
+  Start("", 79, 30);
+  ASSERT_TRUE(PaneShows("79 columns and 30 rows")) << Pane();
+  EXPECT_TRUE(LogLines().empty());  // the program has not begun
+  Tmux("resize-window -t t -x 80 -y 30");
+  EXPECT_EQ(FirstLogLine(), "ready");
+  EXPECT_TRUE(PaneShows("Terminal test")) << Pane();
+  EXPECT_EQ(Key("q"), "1071");
+  EXPECT_TRUE(PaneShows("EXIT=0")) << Pane();
+}
+
+TEST_F(TerminalInTmux, EscAtTheSizeMessageLaterEndsItAsTheInterruptWould) {
+  Start();
+  ASSERT_EQ(FirstLogLine(), "ready");
+  Tmux("resize-window -t t -x 80 -y 20");
+  ASSERT_TRUE(PaneShows("80 columns and 20 rows")) << Pane();
+  Tmux("send-keys -t t Escape");
+  // The program here leaves the interrupt to its default: it ends by the signal, with
+  // the terminal put back.
+  EXPECT_TRUE(PaneShows("EXIT=130 icanon")) << Pane();
+}
+
+TEST_F(TerminalInTmux, OutsideUtf8FramesComeFromTheTerminalsLineDrawingSet) {
+  Start("LC_ALL=C");
+  ASSERT_EQ(FirstLogLine(), "ready");
+  // tmux shows the line-drawing characters by the letters they are sent as, and marks
+  // them with the shifts into and out of that set.
+  EXPECT_TRUE(PaneShows("lqq Terminal test qqk")) << Pane();
+  EXPECT_NE(Pane(true).find("\x0elqq"), std::string::npos) << Pane(true);
+  // No glyph for the accented letter in ASCII; the line-drawing set has the pound sign
+  // and the degree sign (sent as "}" and "f").
+  EXPECT_TRUE(PaneShows("Caf? } 1f")) << Pane();
+  EXPECT_EQ(Key("q"), "1071");
+  // The last screen, left on the terminal as plain ASCII (its top row has scrolled up).
+  ASSERT_TRUE(PaneShows("EXIT=0")) << Pane();
+  const std::string with_history = Tmux("capture-pane -t t -p -S -10");
+  EXPECT_NE(with_history.find("+-- Terminal test --+\nCaf? ? 1?\nLast key 1071\n"),
+            std::string::npos)
+      << with_history;
 }
 
 }  // namespace

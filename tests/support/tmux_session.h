@@ -19,9 +19,11 @@ class TmuxSession {
       : socket_("orv-" + tag + "-" + std::to_string(::getpid())) {}
   ~TmuxSession() { Tmux("kill-server"); }
 
-  // Starts `command` (run by /bin/sh) in a new 80x25 session.
-  void Start(const std::string& command) {
-    Tmux("new-session -d -s t -x 80 -y 25 " + Quote(command));
+  // Starts `command` (run by /bin/sh) in a new session of 80x25 (or the size given),
+  // in a UTF-8 locale unless the command sets its own.
+  void Start(const std::string& command, int cols = 80, int rows = 25) {
+    Tmux("new-session -d -s t -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+         " -e LC_ALL=C.UTF-8 " + Quote(command));
   }
   void Keys(const std::string& tmux_keys) { Tmux("send-keys -t t " + tmux_keys); }
   std::string Screen() { return Tmux("capture-pane -t t -p"); }
