@@ -14,8 +14,12 @@ inline constexpr char kShellNote[] = "NOTE: Type \"EXIT\" to return to Orvanta."
 // COMSPEC is usually unset, so SHELL, then /bin/sh.
 std::string CommandInterpreter(const Machine& m);
 
-// Starts the command interpreter with an empty command line in the current directory
-// and waits until it ends. One that cannot be started returns at once.
+// Starts the command interpreter in the current directory and waits until it ends.
+// One that cannot be started returns at once. The note's "EXIT" works as written in sh
+// and bash: for the time the shell runs, a start-up file in a temporary directory reads
+// the user's own (ENV, or ~/.bashrc) and then defines EXIT as exit; it is named to the
+// shell through ENV, and to bash, which reads ENV only when started as sh, with
+// --rcfile, the one argument the interpreter gets. The user's own files are not changed.
 void DosShell(Runtime& rt);
 
 }  // namespace orv
