@@ -6,6 +6,7 @@
 
 #include "ap_fixtures.h"
 #include "convert/number_map.h"
+#include "support/day_numbers.h"
 
 namespace orv {
 namespace {
@@ -20,9 +21,7 @@ using testing::TestRun;
 using testing::WithHeaders;
 
 // Day numbers of the dates in the fixtures.
-constexpr DayNumber k15Jun1987 = 141514;
-constexpr DayNumber k30Apr1987 = 141468;
-constexpr DayNumber k1Jan1980 = 138792;
+using namespace testing::days;
 
 using testing::Row;
 
@@ -291,7 +290,7 @@ TEST(DateTextToDayNumber, TextsAndRepairs) {
       {"06/15/87", k15Jun1987, false},
       {"06-15-87", k15Jun1987, false},      // any separators
       {"04/31/87", k30Apr1987, false},      // the 30th
-      {"02/29/87", 141407, false},          // the 28th in February
+      {"02/29/87", k28Feb1987, false},          // the 28th in February
       {"01/00/80", k1Jan1980 + 29, false},  // day 0 is not a missing date here: the 30th
       {"06/15", 109738, false},             // no year: 1900
       {"", fallback, true},

@@ -6,6 +6,7 @@
 
 #include "ar_fixtures.h"
 #include "convert/number_map.h"
+#include "support/day_numbers.h"
 
 namespace orv {
 namespace {
@@ -19,9 +20,7 @@ using testing::OldArTransaction;
 using testing::TestRun;
 using testing::WithHeaders;
 
-constexpr DayNumber k15Jun1987 = 141514;
-constexpr DayNumber k30Apr1987 = 141468;
-constexpr DayNumber k1Jan1980 = 138792;
+using namespace testing::days;
 
 using testing::Row;
 

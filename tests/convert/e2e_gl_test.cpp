@@ -6,15 +6,13 @@
 #include "common/layout.h"
 #include "convert/gl/gl_layouts.h"
 #include "gl_fixtures.h"
+#include "support/day_numbers.h"
 #include "support/run_program.h"
 
 namespace orv::testing {
 namespace {
 
-constexpr DayNumber k1Jan1980 = 138792;
-constexpr DayNumber k10Jan1988 = 141723;
-constexpr DayNumber k30Apr1988 = 141834;
-constexpr DayNumber k31Dec1988 = 142079;
+using namespace days;
 
 // The sample maker's set, reduced to the configuration and the General Ledger files.
 void CopySampleSet(const ScratchDir& to) {

@@ -7,39 +7,13 @@
 
 #include "convert/gl/chart_table.h"
 #include "gl_fixtures.h"
+#include "support/watching_run.h"
 
 namespace orv::testing {
 namespace {
 
-// A test console that notes the screen's middle rows whenever the program waits or
-// sounds a tone, so that the pop-ups can be read while they stand.
-class WatchingConsole : public TestConsole {
- public:
-  const Screen* screen = nullptr;
-  std::vector<std::string> at_delay;  // row 11 + row 12 at each delay
-  std::vector<std::string> at_tone;   // row 11 + row 12 at each tone that starts
-  void Delay(int ms) override {
-    if (screen) at_delay.push_back(screen->RowText(11) + "|" + screen->RowText(12));
-    TestConsole::Delay(ms);
-  }
-  void Sound(int hz) override {
-    if (screen) at_tone.push_back(screen->RowText(11) + "|" + screen->RowText(12));
-    TestConsole::Sound(hz);
-  }
-};
-
-struct TableRun {
-  TableRun() : dos(DriveMap{}, dir.path()), m(con, dos), run(m) {
-    con.screen = &m.screen;
-    run.DataSetName = "ACME";
-    run.TableSetName = "ACME";
-  }
-  ScratchDir dir;
-  WatchingConsole con;
-  Dos dos;
-  Machine m;
-  Run run;
-
+// The chart table's run, with its files and entries at hand.
+struct TableRun : WatchedRun {
   void WriteGla(const std::vector<Bytes>& accounts) {
     std::vector<Bytes> all{Bytes(NewGla::kSize, 0)};
     all.insert(all.end(), accounts.begin(), accounts.end());

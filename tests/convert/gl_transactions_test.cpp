@@ -7,14 +7,12 @@
 #include "convert/converters.h"
 #include "gl_fixtures.h"
 #include "platform/program.h"
+#include "support/day_numbers.h"
 
 namespace orv::testing {
 namespace {
 
-constexpr DayNumber k15Jun1987 = 141514;
-constexpr DayNumber k30Apr1987 = 141468;
-constexpr DayNumber k28Feb1987 = 141407;
-constexpr DayNumber k1Jan1980 = 138792;
+using namespace days;
 
 void WriteOldGlt(const TestRun& t, const std::vector<OldTransaction>& data) {
   std::vector<Bytes> all = GltHeaders();

@@ -14,6 +14,7 @@
 #include "convert/payroll/prt_layout.h"
 #include "convert/payroll/tax_layout.h"
 #include "support/test_run.h"
+#include "support/watching_run.h"
 
 namespace orv::testing {
 
@@ -257,41 +258,8 @@ inline Bytes PrtRecord(const OldPay& t) {
   return r;
 }
 
-// A test console that notes the screen's middle rows whenever the program waits or
-// sounds a tone, so that the pop-ups can be read while they stand.
-class WatchingConsole : public TestConsole {
- public:
-  const Screen* screen = nullptr;
-  std::vector<std::string> at_delay;    // row 11 + row 12 at each delay
-  std::vector<std::string> at_tone;     // row 11 + row 12 at each tone that starts
-  std::vector<std::string> at_present;  // the whole screen at each present
-  void Present(const Screen& s) override {
-    at_present.push_back(s.Text());
-    TestConsole::Present(s);
-  }
-  void Delay(int ms) override {
-    if (screen) at_delay.push_back(screen->RowText(11) + "|" + screen->RowText(12));
-    TestConsole::Delay(ms);
-  }
-  void Sound(int hz) override {
-    if (screen) at_tone.push_back(screen->RowText(11) + "|" + screen->RowText(12));
-    TestConsole::Sound(hz);
-  }
-};
-
-// A payroll run on the watching console, with the set's name ACME.
-struct PayrollRun {
-  PayrollRun() : dos(DriveMap{}, dir.path()), m(con, dos), run(m) {
-    con.screen = &m.screen;
-    run.DataSetName = "ACME";
-    run.TableSetName = "ACME";
-  }
-  ScratchDir dir;
-  WatchingConsole con;
-  Dos dos;
-  Machine m;
-  Run run;
-};
+// A payroll run: the conversion run that notes the pop-ups while they stand.
+using PayrollRun = WatchedRun;
 
 inline bool Contains(const std::string& s, std::string_view part) {
   return s.find(part) != std::string::npos;
