@@ -97,9 +97,6 @@ inline void SetInt16(std::uint8_t* r, const Field& f, std::int16_t v, int i = 0)
 inline std::uint16_t GetWord16(const std::uint8_t* r, const Field& f, int i = 0) {
   return static_cast<std::uint16_t>(GetInt16(r, f, i));
 }
-inline void SetWord16(std::uint8_t* r, const Field& f, std::uint16_t v, int i = 0) {
-  SetInt16(r, f, static_cast<std::int16_t>(v), i);
-}
 inline std::int32_t GetInt32(const std::uint8_t* r, const Field& f, int i = 0) {
   const std::uint8_t* p = r + At(f, i);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

@@ -36,7 +36,6 @@ class TestConsole : public Console {
   std::int64_t Millis() override { return ms_; }
   void Delay(int ms) override { ms_ += ms > 0 ? ms : 0; }
   CivilTime Now() override { return AddMillis(start, ms_); }
-  void Advance(std::int64_t ms) { ms_ += ms; }
 
   void Sound(int hz) override { tones.push_back({ms_, hz}); }
   void NoSound() override { tones.push_back({ms_, 0}); }

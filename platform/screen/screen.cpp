@@ -50,8 +50,7 @@ void Screen::PutChar(std::uint8_t ch) {
     case '\b':
       if (cx_ > 1) --cx_;
       return;
-    case 7:
-      bell_ = true;
+    case 7:  // the bell rings nothing here and takes no cell
       return;
     default:
       break;

@@ -70,11 +70,6 @@ class Screen {
   // Grows on every change, so a presenter can tell whether anything changed.
   std::uint64_t Version() const { return version_; }
   void Touch() { ++version_; }
-  bool Bell() {  // true once after a bell character was written
-    bool b = bell_;
-    bell_ = false;
-    return b;
-  }
 
  private:
   static int Index(int col, int row) { return (row - 1) * kScreenCols + (col - 1); }
@@ -87,7 +82,6 @@ class Screen {
   int cx_ = 1, cy_ = 1;
   std::uint8_t attr_ = 7;
   bool cursor_visible_ = true;
-  bool bell_ = false;
   std::uint64_t version_ = 0;
 };
 

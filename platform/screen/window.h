@@ -32,7 +32,6 @@ class PopupWindow {
  public:
   // Making a window fails when its rectangle (with frame) does not fit on the screen.
   bool Make(const Rect& outer, const WindowStyle& style);
-  bool Made() const { return made_; }
   // Draws the window over the screen, saving what it covers.
   bool Show(Screen& s, const WindowOptions& opt = {});
   bool Shown() const { return shown_; }
