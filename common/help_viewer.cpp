@@ -7,6 +7,7 @@
 #include "common/help.h"
 #include "common/keyboard.h"
 #include "common/message_box.h"
+#include "common/popup.h"
 #include "platform/screen/window.h"
 
 namespace orv {
@@ -174,14 +175,10 @@ class Viewer {
   const HelpTopic* PickTopic() {
     const std::vector<HelpTopic>& all = file_.topics;
     if (all.empty()) return nullptr;
-    WindowStyle style;
-    style.framed = true;
-    style.frame_attr = c_.frame;
-    style.window_attr = c_.text;
-    style.title_attr = c_.list_title;
-    style.title = std::string(list_title_);
     PopupWindow list;
-    if (!list.Make(kHelpWindow, style) || !list.Show(s_, rt_.m.window_options)) return nullptr;
+    if (OpenBox(rt_.m, list, kHelpWindow, {c_.text, c_.frame, c_.list_title}, list_title_) !=
+        BoxShown::kShown)
+      return nullptr;
     FrameLine(s_, kHelpWindow.y2, kListKeys, c_.frame, c_.keys);
     const int n = static_cast<int>(all.size());
     int at = 0;
@@ -239,14 +236,9 @@ bool ViewHelpTopic(Runtime& rt, const HelpFile& file, std::uint16_t topic,
   if (!t) return false;
   Machine& m = rt.m;
   const SavedCursor cursor = SavedCursor::Of(m.screen);
-  WindowStyle style;
-  style.framed = true;
   const Colours c = ColoursOf(rt);
-  style.frame_attr = c.frame;
-  style.window_attr = c.text;
-  style.title_attr = c.title;
   PopupWindow w;
-  if (!w.Make(kHelpWindow, style) || !w.Show(m.screen, m.window_options)) {
+  if (OpenBox(m, w, kHelpWindow, {c.text, c.frame, c.title}, {}) != BoxShown::kShown) {
     Beep(rt);
     return true;
   }
