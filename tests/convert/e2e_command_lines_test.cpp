@@ -3,6 +3,7 @@
 // status 2 before anything is read or written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,6 +94,32 @@ TEST(CommandLines, DoubleDashEndsTheOptions) {
   testing::ProgramRun r = RunBuilt(BuiltProgram("mkdistdisks"), {"--", "-disks"}, d.path(), "");
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_TRUE(std::filesystem::exists(d / "-disks" / "DISK1" / "INSTALL.EXE"));
+}
+
+// cmake --install puts the programs under their installed names, orvdump with them,
+// and the manual pages; --strip strips the renamed programs too.
+TEST(Installation, ProgramsAndManualPagesAndStrip) {
+  if (std::system("cmake --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cmake on the PATH";
+  ScratchDir prefix;
+  testing::ProgramRun r =
+      RunBuilt("/bin/sh",
+               {"-c", std::string("cmake --install '") + ORV_BUILD_DIR + "' --prefix '" +
+                          prefix.path().string() + "' --strip"},
+               prefix.path(), "");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  for (const char* f :
+       {"bin/orv-convert", "bin/orv-install", "bin/orvdump", "share/man/man1/orv-convert.1",
+        "share/man/man1/orv-install.1", "share/man/man1/orvdump.1"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(prefix / f)) << f;
+  for (const char* program : {"orv-convert", "orv-install"}) {
+    const std::string path = (prefix / "bin" / program).string();
+    EXPECT_NE(
+        RunBuilt("/bin/sh", {"-c", "nm '" + path + "'"}, prefix.path(), "").out.find("no symbols"),
+        std::string::npos)
+        << program << " is not stripped";
+    testing::ProgramRun v = RunBuilt(path, {"--version"}, prefix.path(), "");
+    EXPECT_EQ(v.out, std::string(program) + " " + ORV_VERSION + "\n");
+  }
 }
 
 }  // namespace
