@@ -112,10 +112,11 @@ void ErrorTone(Runtime& rt) {
   }
 }
 
-void ReportError(Runtime& rt, std::uint16_t code) {
+void ReportError(Runtime& rt, std::uint16_t code, std::string_view file) {
   if (code == 0) return;
   Machine& m = rt.m;
   const std::string msg = ErrorMessage(code);
+  m.ErrorLine(file.empty() ? msg : std::string(file) + ": " + msg);
   const int len = static_cast<int>(msg.size());
   m.window_options.shadow = true;
   m.window_options.sound = false;

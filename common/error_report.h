@@ -18,8 +18,9 @@ void WaitOrKey(Runtime& rt, int n);
 void ErrorTone(Runtime& rt);
 // Shows the message of `code` in the error window, sounds the tone, waits briefly,
 // consumes a key pressed meanwhile, removes the window and sets AbortFlag. Code 0
-// does nothing at all.
-void ReportError(Runtime& rt, std::uint16_t code);
+// does nothing at all. The message also goes, as one line naming `file` when given,
+// to whoever does not see the screen (standard error in stream mode).
+void ReportError(Runtime& rt, std::uint16_t code, std::string_view file = {});
 
 // Window rectangle of the centred one-line boxes (error, message, help error) for a
 // text of length len: columns 39 - len div 2 to len div 2 + len mod 2 + 42, rows 11-13.

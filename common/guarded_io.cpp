@@ -21,6 +21,19 @@ void AcknowledgeError(Runtime& rt) {
 
 }  // namespace
 
+std::string FileForMessages(const Runtime& rt, std::string_view name) {
+  // A converter reads its old records from the set's .OLD; the user knows that data
+  // under the old file's own name.
+  auto ends_old = [](std::string_view n) {
+    if (n.size() < 4) return false;
+    std::string tail(n.substr(n.size() - 4));
+    for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return tail == ".OLD";
+  };
+  if (!rt.CurrentFile.empty() && ends_old(name)) return rt.CurrentFile;
+  return std::string(name);
+}
+
 std::uint16_t TakeIoCode(Runtime& rt) {
   Machine& m = rt.m;
   const std::uint16_t r = m.dos.IoResult();
@@ -33,7 +46,7 @@ std::uint16_t TakeIoCode(Runtime& rt) {
 bool CheckIo(Runtime& rt) {
   const std::uint16_t code = TakeIoCode(rt);
   if (code == 0) return true;
-  ReportError(rt, code);
+  ReportError(rt, code, FileForMessages(rt, rt.m.dos.LastFailedName()));
   AcknowledgeError(rt);
   return false;
 }
@@ -95,7 +108,7 @@ void AtRecord(Runtime& rt, RecordFile& f, std::int32_t record_no, Transfer trans
     // on row 25, so that the user sees it before the program goes on.
     if (rt.m.dos.PendingResult() == 0 && size < record_no) {
       rt.AbortFlag = true;
-      ReportError(rt, doserr::kRangeCheck);
+      ReportError(rt, doserr::kRangeCheck, FileForMessages(rt, f.Name()));
       AcknowledgeError(rt);
       break;
     }

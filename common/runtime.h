@@ -23,6 +23,9 @@ struct Runtime {
   bool AbortFlag = false;
   // How many errors have been reported so far (every ReportError of a code).
   long ReportCount = 0;
+  // The file whose data the work under way converts, as the user knows it ("ACME.GLT"
+  // while its records are read from the set's .OLD), for messages that name a file.
+  std::string CurrentFile;
 
   // Key reader state.
   std::int16_t LastKey = 0;

@@ -5,6 +5,7 @@
 #include "convert/converters.h"
 #include "convert/end_of_run.h"
 #include "convert/number_map.h"
+#include "convert/safety/safe_run.h"
 #include "platform/input/line_editor.h"
 
 namespace orv {
@@ -82,7 +83,14 @@ void ConversionRun(Run& run) {
   }
   s.WriteLn();
   s.WriteLn();
-  if (run.AbortFlag) return;
+  if (run.AbortFlag) {
+    // Nothing was asked of the set; nothing is made, not even a backup.
+    run.m.exit_status = 1;
+    return;
+  }
+
+  SafeRun safety(run);
+  if (!safety.Begin()) return;
 
   constexpr bool kRenames = true, kInPlace = false;
   IfExists(run, ".CNF", ConvertConfiguration, {".CNF"}, kRenames);
@@ -121,6 +129,7 @@ void ConversionRun(Run& run) {
   IfExists(run, ".PRT", ConvertPayrollTransactions, {".PRT", ".EMP"}, kRenames, {".PRF", ".EMP"});
 
   EndOfRun(run);
+  safety.Finish();
 }
 
 }  // namespace orv

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "common/guarded_io.h"
+#include "convert/safety/safe_run.h"
 
 namespace orv {
 
 void EndOfRun(Run& run) {
   if (run.AbortFlag) return;
+  // What the converters wrote is on disk before any old file goes.
+  if (run.Safety) run.Safety->BeforeDeletingOld();
   // An old file that holds data is deleted only when its conversion went without any
   // failure; the leftovers without data of their own go in any case.
   for (const char* ext : {".CUS", ".APK", ".PRK", ".EMP", ".TAX", ".APV", ".CHR", ".OLD", ".BAK"}) {
@@ -34,6 +37,7 @@ void EndOfRun(Run& run) {
   RecordFile ckf(run.m.dos);
   CreateRecordFile(run, ckf, run.SetFile(".CKF"), 108);
   if (!run.AbortFlag) CloseRecordFile(run, ckf);
+  run.EndOfRunDone = true;
 }
 
 }  // namespace orv

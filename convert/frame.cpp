@@ -81,6 +81,7 @@ void RunFrame(Run& run, const FrameSpec& setup, const ConverterHooks& hooks) {
   std::fill(f.new_rec.begin(), f.new_rec.end(), 0);
   while (!f.AtEnd()) {
     f.ReadNext();
+    if (f.ReadFailed()) break;
     bool deleted = hooks.deleted ? hooks.deleted(f) : (setup.skip_deleted && f.OldStatus() != 0);
     if (deleted) continue;
     if (hooks.map) hooks.map(f);

@@ -61,6 +61,11 @@ class Frame {
   bool AtEnd() { return old_file.Eof(); }
   // Reads the next old data record and counts it (with the display after read).
   void ReadNext();
+  // Whether the last read failed: its result is pending, the record was not read, and
+  // the data loop ends there (the next check reports the failure). Going on would map
+  // the record before it again, and a guarded operation of the mapping would take the
+  // result and let the loop read again: on a disk that keeps failing, for ever.
+  bool ReadFailed() const { return run.m.dos.PendingResult() != 0; }
   // Writes a new record at the end of the new file (with the display after write).
   void Write(const std::uint8_t* record);
   void Write() { Write(new_rec.data()); }

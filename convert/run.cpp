@@ -1,6 +1,7 @@
 #include "convert/run.h"
 
 #include "common/guarded_io.h"
+#include "convert/safety/safe_run.h"
 
 namespace orv {
 
@@ -21,13 +22,16 @@ void DeleteIfExists(Run& run, std::string_view name) {
 }
 
 void DeleteOld(Run& run) {
-  if (!run.OldHoldsUnconverted) DeleteIfExists(run, run.SetFile(".OLD"));
+  if (run.Safety == nullptr && run.OldHoldsUnconverted) return;
+  DeleteIfExists(run, run.SetFile(".OLD"));
 }
 
 void RunConverter(Run& run, void (*convert)(Run&), std::initializer_list<const char*> sources,
                   bool renames_to_old, std::initializer_list<const char*> uses) {
   const long failures = run.m.dos.FailureCount(), reports = run.ReportCount;
+  run.CurrentFile = sources.size() > 0 ? run.SetFile(*sources.begin()) : std::string();
   convert(run);
+  if (run.Safety) run.Safety->AfterConverter();
   // A failure still pending belongs to this converter too.
   bool failed = run.m.dos.FailureCount() != failures || run.ReportCount != reports ||
                 run.m.dos.PendingResult() != 0;
@@ -47,8 +51,12 @@ DayNumber RepairOldDate(Run& run, int& day, int& month, int& year, std::string_v
   RepairResult r = RepairDate(day, month, year);
   if (r.ok) return r.day_number;
   run.m.screen.WriteLn();
-  run.m.screen.WriteLn(AbortLine(label, day, month, year));
-  throw ProgramEnd{0};
+  const std::string line = AbortLine(label, day, month, year);
+  run.m.screen.WriteLn(line);
+  run.m.ErrorLine(run.CurrentFile.empty() ? line : run.CurrentFile + ": " + line);
+  if (run.Safety) run.m.ErrorLine(run.DataSetName + " was not converted: " + run.Safety->RecoveryNote() + ".");
+  // The run ends here, not done.
+  throw ProgramEnd{1};
 }
 
 }  // namespace orv

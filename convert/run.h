@@ -14,6 +14,7 @@ namespace orv {
 
 inline constexpr std::size_t kNumberMapBytes = 18000;
 
+class SafeRun;          // convert/safety/safe_run.h
 struct ChartOfAccounts;  // convert/gl/chart_table.h
 struct EmployeeTable;    // convert/payroll/employee_table.h
 
@@ -59,6 +60,11 @@ struct Run : Runtime {
   // an absent file).
   bool ExistenceTestFailed = false;
 
+  // The safe keeping of the set while it is converted (backup, state, lock), when the
+  // run has one; and whether the end of the run did its work.
+  SafeRun* Safety = nullptr;
+  bool EndOfRunDone = false;
+
   // The name of a file of the set: DataSetName followed by the extension.
   std::string SetFile(std::string_view ext) const { return DataSetName + std::string(ext); }
 };
@@ -71,7 +77,8 @@ struct Run : Runtime {
 bool FileExists(Run& run, std::string_view name);
 // A plain DOS delete, only when the file exists; a failure stays pending.
 void DeleteIfExists(Run& run, std::string_view name);
-// Deletes the set's .OLD, unless it holds the only whole copy of a failed conversion.
+// Deletes the set's .OLD. Without a backup of the set, a .OLD that holds the only whole
+// copy of a failed conversion is kept.
 void DeleteOld(Run& run);
 
 // Runs one converter and records its outcome: `sources` are the old files (upper-case

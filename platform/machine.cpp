@@ -1,16 +1,20 @@
 #include "platform/machine.h"
 
+#include "platform/stop_signal.h"
+
 namespace orv {
 
 bool Machine::KeyPressed() { return con.KeyWaiting(); }
 
 void Machine::Idle() {
+  StopIfAsked();
   con.Present(screen);
   con.Idle();
 }
 
 KeyCode Machine::ReadKey() {
   while (!con.KeyWaiting()) Idle();
+  StopIfAsked();
   return con.TakeKey();
 }
 

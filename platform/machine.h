@@ -30,6 +30,9 @@ class Machine {
   // The exit status the program ends with unless it ends through ProgramEnd: 0 done,
   // 1 not done (an error was shown, the work is incomplete), 2 refused, nothing changed.
   int exit_status = 0;
+  // What the user can do when a signal stopped the program, said on standard error
+  // after the terminal is restored (set once the program has changed something).
+  std::string stop_note;
 
   // Says an error in one line to whoever does not see the screen (standard error in
   // stream mode), prefixed with the program's name.

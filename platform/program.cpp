@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/stop_signal.h"
 #include "platform/terminal/stream_console.h"
 #include "platform/terminal/terminal_console.h"
 
@@ -28,6 +29,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
       return 0;
     }
   }
+  // Before the console: the terminal console leaves alone the ending signals that
+  // already have a handler, so these end the program through its exit path.
+  InstallStopSignals();
   std::unique_ptr<Console> console;
   if (::isatty(STDIN_FILENO)) {
     // A terminal that cannot show the screen is refused before anything is done.
@@ -63,6 +67,11 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   }
   dos.CloseAll();
   console->Finish(m.screen);
+  if (code >= 128 && StopSignal() != 0) {
+    std::string line = m.program_name + ": stopped by signal " + std::to_string(StopSignal());
+    if (!m.stop_note.empty()) line += "; " + m.stop_note;
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
   return code;
 }
 

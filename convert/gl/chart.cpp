@@ -93,6 +93,10 @@ void ConvertBudget(Run& run) {
     ++count;
     ShowCountAt(m, col, row, count);
     bud.Read(old_rec.data());
+    // A failed read ends the loop with its result pending for the next check: the
+    // account lookups below would take it, and the loop would read again for ever on
+    // a disk that keeps failing.
+    if (m.dos.PendingResult() != 0) break;
     const std::uint8_t* o = old_rec.data();
     if (!FindAccount(run, rec::GetInt16(o, OldBud::ACCOUNT_NO))) continue;
     if (!ReadAccountRecord(run, t.ChartIndex)) continue;

@@ -183,23 +183,30 @@ void ConvertPayrollConfig(Run& run) {
   f.old_file.Read(f.old_rec.data());
   std::copy(f.old_rec.begin(), f.old_rec.end(), run.OldPayrollConfig.begin());
 
-  // The check-number file has no existence test of its own. Its result is taken and
-  // dropped right after its reads, so that a missing or short .PRK leaves a zero check
-  // account and check number and nothing else: left pending, it would stop the writing
-  // of the configuration record and make the next existence test miss the tax tables.
+  // The check-number file. A missing file, or one too short for record 1, means a zero
+  // check account and check number; that is told from the file's existence and size
+  // before it is read, so that a file that is there but cannot be read is an error:
+  // its result stays pending like that of any failed operation of the converter's own
+  // work (the record is not written, the next check reports it, the conversion counts
+  // as failed and the old files are kept), never taken for a missing file.
   std::array<std::uint8_t, OldPrk::kSize> prk{};
   Dos& dos = run.m.dos;
-  const bool nothing_pending = dos.PendingResult() == 0;
-  RecordFile prk_file(dos);
-  prk_file.Assign(run.SetFile(".PRK"));
-  prk_file.Reset(OldPrk::kSize);
-  prk_file.Read(prk.data());
-  prk_file.Read(prk.data());
-  // A missing or short file is expected and means zeros; any other failure still
-  // counts against the conversion, so that the old files are kept.
-  if (nothing_pending && dos.DropResult({doserr::kFileNotFound, doserr::kDiskReadError}) != 0) prk.fill(0);
-  if (prk_file.IsOpen()) prk_file.Close();
-  if (nothing_pending) dos.DropResult({});
+  const std::string prk_name = run.SetFile(".PRK");
+  if (dos.PendingResult() == 0) {
+    const bool present = dos.GetAttr(prk_name);
+    if (dos.AttrFailed()) {
+      dos.RaiseAttrFailure();
+    } else if (present) {
+      RecordFile prk_file(dos);
+      prk_file.Assign(prk_name);
+      prk_file.Reset(OldPrk::kSize);
+      if (prk_file.FileSize() >= 2) {
+        prk_file.Read(prk.data());
+        prk_file.Read(prk.data());
+      }
+      prk_file.Close();
+    }
+  }
 
   run.PayrollState = rec::GetText(run.OldPayrollConfig.data(), OldPrf::STATE).substr(0, 2);
   std::uint8_t* n = run.PayrollConfig.data();

@@ -228,6 +228,7 @@ void ConvertPayrollTransactions(Run& run) {
 
   while (!f.AtEnd()) {
     f.ReadNext();
+    if (f.ReadFailed()) break;
     const std::uint8_t* o = f.old_rec.data();
     if (!IsLiveTransaction(o)) continue;
     std::uint8_t* n = f.new_rec.data();

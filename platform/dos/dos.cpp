@@ -12,6 +12,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/stop_signal.h"
+
 namespace orv {
 
 namespace fs = std::filesystem;
@@ -151,6 +153,7 @@ bool Dos::TakeCritical(int* code) {
 
 void Dos::Fail(const DosError& e) {
   ++failures_;
+  failed_name_ = current_name_;
   if (e.critical >= 0) {
     critical_happened_ = true;
     critical_code_ = e.critical;
@@ -159,17 +162,43 @@ void Dos::Fail(const DosError& e) {
 }
 
 bool Dos::Begin(DosOp op, std::string_view name) {
-  (void)op;
+  StopIfAsked();  // a safe point: no operation is under way
   if (pending_ != 0) return false;
   ++op_count_;
+  if (op_log) op_log->push_back(op);
+  current_name_ = std::string(name);
   for (const Fault& f : faults_) {
-    bool hit = f.at_op ? f.at_op == op_count_ : (!f.file.empty() && BaseName(name) == BaseName(f.file));
+    bool hit = f.at_op ? (f.at_op == op_count_ || (f.lasting && op_count_ > f.at_op))
+                       : (!f.file.empty() && BaseName(name) == BaseName(f.file));
     if (hit) {
       Fail(DosError{f.code, f.critical});
       return false;
     }
   }
   return true;
+}
+
+bool Dos::MayChange(std::string_view op, const fs::path& p, const fs::path& to) {
+  if (allow_change && (!allow_change(p) || (!to.empty() && !allow_change(to)))) {
+    errno = EACCES;
+    return false;
+  }
+  if (trace && !trace->Note(op, p, to)) return false;
+  return true;
+}
+
+int Dos::SyncWritten() {
+  std::set<fs::path> dirs;
+  int first = 0;
+  for (const fs::path& p : written_) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (int e = host::SyncFile(p, trace); e != 0 && first == 0) first = e;
+    dirs.insert(p.parent_path());
+  }
+  for (const fs::path& d : dirs)
+    if (int e = host::SyncDir(d, trace); e != 0 && first == 0) first = e;
+  return first;
 }
 
 fs::path Dos::RootOf(char drive) const {
@@ -278,6 +307,7 @@ bool Dos::GetAttr(std::string_view name, std::uint8_t* attr) {
 
 void Dos::RaiseAttrFailure() {
   if (attr_failure_.code == 0) return;
+  failed_name_ = current_name_;
   if (attr_failure_.critical >= 0) {
     critical_happened_ = true;
     critical_code_ = attr_failure_.critical;
@@ -292,8 +322,10 @@ void Dos::Erase(std::string_view name) {
   if (!p) return Fail({doserr::kPathNotFound});
   struct stat st;
   if (::lstat(p->c_str(), &st) != 0) return Fail(DosErrorOf(errno, false));
-  if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail({doserr::kAccessDenied});
-  if (::unlink(p->c_str()) != 0) Fail(DosErrorOf(errno, true));
+  if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(st))) return Fail({doserr::kAccessDenied});
+  if (!MayChange("unlink", *p)) return Fail(DosErrorOf(errno, true));
+  if (::unlink(p->c_str()) != 0) return Fail(DosErrorOf(errno, true));
+  written_.erase(*p);
 }
 
 void Dos::Rename(std::string_view from, std::string_view to) {
@@ -309,8 +341,11 @@ void Dos::Rename(std::string_view from, std::string_view to) {
   struct stat st;
   if (::lstat(a->c_str(), &st) != 0) return Fail(DosErrorOf(errno, false));
   // DOS never renames onto an existing name; the host would silently replace it.
-  if (Exists(*b) && !(fs::equivalent(*a, *b))) return Fail({doserr::kAccessDenied});
-  if (::rename(a->c_str(), b->c_str()) != 0) Fail(DosErrorOf(errno, true));
+  std::error_code same_ec;
+  if (Exists(*b) && !(fs::equivalent(*a, *b, same_ec))) return Fail({doserr::kAccessDenied});
+  if (!MayChange("rename", *a, *b)) return Fail(DosErrorOf(errno, true));
+  if (::rename(a->c_str(), b->c_str()) != 0) return Fail(DosErrorOf(errno, true));
+  if (written_.erase(*a)) written_.insert(*b);
 }
 
 void Dos::MkDir(std::string_view name) {
@@ -387,17 +422,54 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   if (fd_ >= 0) Release();  // opening an open file closes it first
   if (record_size == 0) return dos_.Fail({doserr::kFileNotAssigned});
   if (name_.empty()) return dos_.Fail({doserr::kPathNotFound});
-  const int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
   struct stat ost;
   int fd = -1;
-  // An existing file is opened first, under its name as spelt, and then looked at:
-  // that spares the lookups of the name on each open (files read and written record
-  // by record are opened very often). When the name as spelt opens, the
-  // case-insensitive resolution would have found that same file. Opening without
-  // truncating changes nothing, so a file that may not be opened is closed again; any
-  // failure to open is resolved and told apart below as before.
-  if (!create) {
-    if (auto spelt = dos_.SpeltPath(name_)) fd = ::open(spelt->c_str(), flags, 0666);
+  bool via_link = false;
+  fs::path host;
+  if (create) {
+    // A file is created anew, never truncated in place: an existing file (or a link
+    // of that name) is removed first, so that neither a link's target nor another
+    // name of the same file is ever overwritten.
+    auto p = dos_.HostPath(name_);
+    if (!p) return dos_.Fail({doserr::kPathNotFound});
+    struct stat st;
+    if (::lstat(p->c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st))) return dos_.Fail({doserr::kAccessDenied});
+      if (!dos_.MayChange("unlink", *p)) return dos_.Fail(DosErrorOf(errno, true));
+      if (::unlink(p->c_str()) != 0) return dos_.Fail(DosErrorOf(errno, true));
+    }
+    if (!dos_.MayChange("create", *p)) return dos_.Fail(DosErrorOf(errno, true));
+    fd = ::open(p->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      DosError e = DosErrorOf(errno, false);
+      if (errno == ENOENT) e.code = doserr::kPathNotFound;
+      return dos_.Fail(e);
+    }
+    ::fstat(fd, &ost);
+    host = *p;
+    dos_.written_.insert(host);
+  } else {
+    const int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    // Opens a path without following a link; a link is then opened where it points,
+    // for reading only.
+    auto open_at = [&](const fs::path& path) {
+      int f = ::open(path.c_str(), flags | O_NOFOLLOW, 0666);
+      if (f < 0 && errno == ELOOP) {
+        f = ::open(path.c_str(), flags, 0666);
+        via_link = f >= 0;
+      }
+      return f;
+    };
+    // An existing file is opened first, under its name as spelt, and then looked at:
+    // that spares the lookups of the name on each open (files read and written record
+    // by record are opened very often). When the name as spelt opens, the
+    // case-insensitive resolution would have found that same file. Opening without
+    // truncating changes nothing, so a file that may not be opened is closed again; any
+    // failure to open is resolved and told apart below as before.
+    if (auto spelt = dos_.SpeltPath(name_)) {
+      fd = open_at(*spelt);
+      host = *spelt;
+    }
     if (fd >= 0) {
       ::fstat(fd, &ost);
       if (S_ISDIR(ost.st_mode) || (IsReadOnly(ost) && !read_only)) {
@@ -405,28 +477,33 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
         return dos_.Fail({doserr::kAccessDenied});
       }
     }
-  }
-  if (fd < 0) {
-    auto p = dos_.HostPath(name_);
-    if (!p) return dos_.Fail({doserr::kPathNotFound});
-    struct stat st;
-    bool exists = ::stat(p->c_str(), &st) == 0;
-    if (exists && (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !read_only)))
-      return dos_.Fail({doserr::kAccessDenied});
-    if (!exists && !create) {
-      struct stat dst;
-      bool dir_ok = ::stat(p->parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
-      return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
-    }
-    fd = ::open(p->c_str(), flags, 0666);
     if (fd < 0) {
-      DosError e = DosErrorOf(errno, false);
-      if (errno == ENOENT) e.code = doserr::kPathNotFound;
-      return dos_.Fail(e);
+      auto p = dos_.HostPath(name_);
+      if (!p) return dos_.Fail({doserr::kPathNotFound});
+      struct stat st;
+      bool exists = ::stat(p->c_str(), &st) == 0;
+      if (exists && (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !read_only)))
+        return dos_.Fail({doserr::kAccessDenied});
+      if (!exists) {
+        struct stat dst;
+        bool dir_ok = ::stat(p->parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
+        return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
+      }
+      via_link = false;
+      fd = open_at(*p);
+      if (fd < 0) {
+        DosError e = DosErrorOf(errno, false);
+        if (errno == ENOENT) e.code = doserr::kPathNotFound;
+        return dos_.Fail(e);
+      }
+      ::fstat(fd, &ost);
+      host = *p;
     }
-    ::fstat(fd, &ost);
   }
   fd_ = fd;
+  host_path_ = std::move(host);
+  via_link_ = via_link;
+  wrote_ = false;
   record_size_ = record_size;
   read_only_ = read_only;
   pos_ = 0;
@@ -500,7 +577,12 @@ void RecordFile::Read(void* record) {
 void RecordFile::Write(const void* record) {
   if (!dos_.Begin(DosOp::kWrite, name_)) return;
   if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
-  if (read_only_) return dos_.Fail({doserr::kAccessDenied});
+  if (read_only_ || via_link_) return dos_.Fail({doserr::kAccessDenied});
+  if (!wrote_) {
+    if (!dos_.MayChange("write", host_path_)) return dos_.Fail(DosErrorOf(errno, true));
+    wrote_ = true;
+    dos_.written_.insert(host_path_);
+  }
   std::uint64_t rs = record_size_;
   bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
               pos_ + rs <= buf_start_ + std::max<std::uint64_t>(kBufferBytes, rs);

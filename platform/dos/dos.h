@@ -8,6 +8,7 @@
 // leave it as it is.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/host_files.h"
 
 namespace orv {
 
@@ -38,6 +40,7 @@ struct Fault {
   std::string file;   // fail every operation on this DOS name (case-insensitive base name)
   std::uint16_t code = doserr::kAccessDenied;
   int critical = -1;  // a DOS critical-error code to record beside it, or -1
+  bool lasting = false;  // with at_op: every later operation fails too (a disk that died)
 };
 
 // The kinds of counted operation, for fault plans and the fault sweep's report.
@@ -100,11 +103,31 @@ class Dos {
   void InjectFault(const Fault& f) { faults_.push_back(f); }
   void ClearFaults() { faults_.clear(); }
   long OpCount() const { return op_count_; }
+  // When set, the kind of every counted operation is appended, in order.
+  std::vector<DosOp>* op_log = nullptr;
   // How many file operations have failed so far (planned or real), so that a caller can
   // tell whether a stretch of work went without any failure.
   long FailureCount() const { return failures_; }
   // Flushes and closes every record file still open (the end of the program).
   void CloseAll();
+
+  // The DOS name of the file that the last failed operation was about (empty when the
+  // failure named no file), for messages that say which file failed.
+  const std::string& LastFailedName() const { return failed_name_; }
+
+  // Changes to host files. Every create, truncation, first write after an open, erase
+  // and rename asks `allow_change` first (when set) with the host path it is about to
+  // change; a refusal makes the operation fail with "File access denied". The data
+  // safety of the conversion uses it to see the shared files a run replaces, and to
+  // make sure that nothing changes before the old files are backed up.
+  std::function<bool(const std::filesystem::path&)> allow_change;
+  // When set, notes every host change and flush in order (tests of the durable order).
+  HostTrace* trace = nullptr;
+  // The host files created or written through DOS since the start, as they are named
+  // now (a rename moves the name, an erase drops it).
+  const std::set<std::filesystem::path>& WrittenFiles() const { return written_; }
+  // Flushes every written file that still exists, then their folders; 0 or an errno.
+  int SyncWritten();
 
  private:
   friend class RecordFile;
@@ -112,6 +135,8 @@ class Dos {
   // when a result is pending or a planned fault hits it.
   bool Begin(DosOp op, std::string_view name);
   void Fail(const DosError& e);
+  // Whether a change to the host file may be made (allow_change), noted in the trace.
+  bool MayChange(std::string_view op, const std::filesystem::path& p, const std::filesystem::path& to = {});
   std::filesystem::path RootOf(char drive) const;
   // The drive's root of a DOS name and the parts below it, with the current directory
   // in front of a relative name and "." and ".." resolved; false for a drive that does
@@ -132,6 +157,9 @@ class Dos {
   long failures_ = 0;
   DosError attr_failure_{};
   std::set<RecordFile*> open_files_;
+  std::string current_name_;  // the DOS name of the operation under way
+  std::string failed_name_;
+  std::set<std::filesystem::path> written_;
 };
 
 // A file of fixed-size records numbered from 0, opened in DOS mode 2 (read and
@@ -176,7 +204,11 @@ class RecordFile {
 
   Dos& dos_;
   std::string name_;
+  std::filesystem::path host_path_;  // what the open file is on the host
   int fd_ = -1;
+  // Opened through a symbolic link: read where it points, but never written there.
+  bool via_link_ = false;
+  bool wrote_ = false;  // whether a write since the open has been allowed and noted
   std::uint16_t record_size_ = 128;
   bool read_only_ = false;
   std::uint64_t pos_ = 0;   // byte position

@@ -7,6 +7,7 @@
 #include "platform/display_kind.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/screen.h"
+#include "platform/stop_signal.h"
 #include "platform/time/host_clock.h"
 
 namespace orv {
@@ -18,7 +19,10 @@ void StreamConsole::Fill() {
   while (keys_.empty() && !ended_) {
     char buf[4096];
     ssize_t n = in_fd_ >= 0 ? ::read(in_fd_, buf, sizeof buf) : 0;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (StopSignal() != 0) return;  // the program ends at its next safe point
+      continue;
+    }
     if (n <= 0) {
       ended_ = true;
       for (KeyCode k : decoder_.Finish()) keys_.push_back(k);

@@ -34,8 +34,10 @@ TEST(ConversionRun, BannerAndPromptThenEscEndsWithNothingTouched) {
   EXPECT_EQ(Row(s, 8), "Enter Filename to Convert:");
   EXPECT_TRUE(t.run.AbortFlag);
   EXPECT_TRUE(t.run.DataSetName.empty());
+  // Nothing at all was made: no backup folder either. The run is not done.
   EXPECT_EQ(t.dir.Files(), std::vector<std::string>{"ACME.CNF"});
   EXPECT_EQ(t.dir.Read("ACME.CNF"), OneConfigFile());
+  EXPECT_EQ(t.m.exit_status, 1);
 }
 
 TEST(ConversionRun, ConfigurationOnlyLeavesTheNewFileAndTheEmptyFiles) {
@@ -46,8 +48,15 @@ TEST(ConversionRun, ConfigurationOnlyLeavesTheNewFileAndTheEmptyFiles) {
   t.con.Type("ACME\n");
   ConversionRun(t.run);
   EXPECT_EQ(t.run.DataSetName, "ACME");
-  // The old file moved aside under .OLD, and the new one was created as DOS names it.
-  EXPECT_EQ(t.dir.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CKF", "ACME.CNF", "ACME.GLR"}));
+  // The old file moved aside under .OLD, and the new one was created as DOS names it;
+  // the old files are kept in the backup folder.
+  EXPECT_EQ(t.dir.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CKF", "ACME.CNF", "ACME.GLR",
+                                                     "ACME.orv-backup"}));
+  EXPECT_EQ(t.m.exit_status, 0);
+  const auto old = t.dir.path() / "ACME.orv-backup" / "old";
+  EXPECT_TRUE(std::filesystem::exists(old / "acme.cnf"));
+  EXPECT_TRUE(std::filesystem::exists(old / "ACME.USE"));
+  EXPECT_TRUE(std::filesystem::exists(old / "ACME.BAK"));
   EXPECT_EQ(t.dir.Read("ACME.CNF").size(), 542u);
   for (auto [name, size] : {std::pair{"ACME.GLR", 69}, {"ACME.APR", 200}, {"ACME.ARR", 200}, {"ACME.CKF", 108}})
     EXPECT_EQ(t.dir.Read(name), Bytes(size, 0)) << name;
@@ -55,25 +64,26 @@ TEST(ConversionRun, ConfigurationOnlyLeavesTheNewFileAndTheEmptyFiles) {
   EXPECT_EQ(t.m.screen.RowText(9).substr(0, 22), "CONVERT CONFIGURATION:");
 }
 
-TEST(ConversionRun, EmptyNameWorksOnTheExtensionsAlone) {
+TEST(ConversionRun, AnEmptyNameIsRefusedAndTouchesNothing) {
   TestRun t;
   t.dir.Write("ACME.CNF", OneConfigFile());
   t.con.Type("   \n");
   ConversionRun(t.run);
   EXPECT_EQ(t.run.DataSetName, "");
-  EXPECT_EQ(t.dir.Read("ACME.CNF"), OneConfigFile());
-  EXPECT_TRUE(t.dir.Exists(".GLR"));
-  EXPECT_TRUE(t.dir.Exists(".CKF"));
+  EXPECT_EQ(t.dir.Files(), std::vector<std::string>{"ACME.CNF"});
+  EXPECT_EQ(t.m.exit_status, 2);
+  ASSERT_EQ(t.con.error_lines.size(), 1u);
+  EXPECT_EQ(t.con.error_lines[0], "\"\" cannot be a data set's name: no name was given.");
 }
 
-TEST(ConversionRun, NameWithAPathStaysInTheCurrentDirectory) {
+TEST(ConversionRun, NameWithAPathIsRefused) {
   TestRun t;
   t.con.Type("..\\X\n");
   ConversionRun(t.run);
-  // The names of the set lie outside the current directory: nothing is found, and
-  // creating the empty files fails with a report instead of writing elsewhere.
+  // The names of the set would lie outside the current directory.
   EXPECT_EQ(t.dir.Files(), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(t.dir.path().parent_path() / "X.GLR"));
+  EXPECT_EQ(t.m.exit_status, 2);
 }
 
 TEST(AskYesNo, WindowGeometryForA42CharacterQuestion) {

@@ -32,14 +32,15 @@ TEST(ConvertProgram, ConvertsTheConfigurationOfThePipedNameAndPrintsTheFinalScre
   EXPECT_EQ(recs[1][NewCnf::NORMAL_ATTR.offset], 15);  // the monochrome display chosen
   EXPECT_EQ(recs[1][NewCnf::SHELL_ATTR.offset], 7);
   EXPECT_EQ(rec::GetText(recs[1].data(), NewCnf::DATE_FORMAT), "dd.mm.yy");
-  EXPECT_EQ(d.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CKF", "ACME.CNF", "ACME.GLR"}));
+  EXPECT_EQ(d.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CKF", "ACME.CNF", "ACME.GLR",
+                                                 "ACME.orv-backup"}));
 }
 
 TEST(ConvertProgram, EndOfInputAtThePromptIsEscAndTouchesNothing) {
   ScratchDir d;
   d.Write("ACME.CNF", Bytes(OldCnf::kSize * 2, 3));
   auto r = RunBuilt(BuiltProgram("convert"), {}, d.path(), "AC");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);  // not done
   EXPECT_EQ(d.Files(), std::vector<std::string>{"ACME.CNF"});
   EXPECT_EQ(d.Read("ACME.CNF"), Bytes(OldCnf::kSize * 2, 3));
 }
@@ -50,7 +51,8 @@ TEST(ConvertProgram, HelpAndVersionPrintAndExit) {
   for (const char* prog : {"convert"}) {
     auto help = RunBuilt(BuiltProgram(prog), {"--help"}, d.path(), "");
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.out.find("Usage: orv-"), std::string::npos) << prog;
+    // The usage names the program as it was invoked.
+    EXPECT_NE(help.out.find("Usage: convert"), std::string::npos) << help.out;
     auto version = RunBuilt(BuiltProgram(prog), {"--version"}, d.path(), "");
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_NE(version.out.find("1.0.0"), std::string::npos) << prog;

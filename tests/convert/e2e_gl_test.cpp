@@ -46,9 +46,10 @@ TEST(ConvertProgramGl, SampleSetConvertsInOneRun) {
   EXPECT_NE(r.out.find("\nCONVERT Budget:11\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nCONVERT G/L TRANSACTION:79\n"), std::string::npos) << r.out;
 
-  // .CHR and .OLD are gone, .BUD stays as it was, the four empty files are there.
-  EXPECT_EQ(d.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.BUD", "ACME.CKF",
-                                                 "ACME.CNF", "ACME.GLA", "ACME.GLR", "ACME.GLT"}));
+  // .CHR and .OLD are gone, .BUD stays as it was, the four empty files are there, and
+  // the old files are kept in the backup folder.
+  EXPECT_EQ(d.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.BUD", "ACME.CKF", "ACME.CNF",
+                                                 "ACME.GLA", "ACME.GLR", "ACME.GLT", "ACME.orv-backup"}));
   EXPECT_EQ(d.Read("ACME.BUD"), bud);
   EXPECT_EQ(d.Read("ACME.GLR"), Bytes(69, 0));
   EXPECT_EQ(d.Read("ACME.CKF"), Bytes(108, 0));
@@ -111,7 +112,7 @@ TEST(ConvertProgramGl, SampleSetConvertsInOneRun) {
   }
 }
 
-TEST(ConvertProgramGl, UnrepairableDateEndsTheRunWithExitCodeZero) {
+TEST(ConvertProgramGl, UnrepairableDateEndsTheRunNotDoneWithTheLineOnStandardError) {
   ScratchDir d;
   std::vector<Bytes> old = GltHeaders();
   old.push_back(GltRecord(Tx().Dr(1000, "5").Cr(2000, "5")));
@@ -120,14 +121,17 @@ TEST(ConvertProgramGl, UnrepairableDateEndsTheRunWithExitCodeZero) {
   const Bytes old_bytes = d.Read("ACME.GLT");
 
   auto r = RunBuilt(BuiltProgram("convert"), {}, d.path(), "ACME\n");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("convert: ACME.GLT: Invalid transaction date:30-13-88 CONVERSION ABORTED!\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(
       r.out.find(
           "\nCONVERT G/L TRANSACTION:2\nInvalid transaction date:30-13-88 CONVERSION ABORTED!\n"),
       std::string::npos)
       << r.out;
   // Nothing after the converter happened: no clean-up, no empty files.
-  EXPECT_EQ(d.Files(), (std::vector<std::string>{"ACME.GLT", "ACME.OLD"}));
+  EXPECT_EQ(d.Files(), (std::vector<std::string>{"ACME.GLT", "ACME.OLD", "ACME.orv-backup"}));
   EXPECT_EQ(d.Read("ACME.OLD"), old_bytes);
   auto glt = d.Records("ACME.GLT", NewGlt::kSize);
   ASSERT_EQ(d.Read("ACME.GLT").size(), 3u * NewGlt::kSize);

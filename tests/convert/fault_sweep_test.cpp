@@ -1,143 +1,190 @@
-// The fault sweep: a complete conversion of the sample data set, once for every file
-// operation of the run, with that one operation failing. After each run, every old file
-// of the set is either converted exactly as a clean run converts it, or its old records
-// are still on disk byte for byte; and the program ended normally, with exit code 0.
+// The fault sweep: whole conversions of the sample data set on the test machine, each
+// with a file operation failing: every kind of fault meets every kind of operation,
+// once and lasting (from that operation on, every one fails, as on a disk that died),
+// and a stride of the run's operations gets them in turn. After each:
+// - the run ended with status 1, or with 0 only if its files are exactly those of a
+//   clean run (a failure is never reported as success);
+// - `convert --restore` gives the old set back byte for byte;
+// - the retry (the user runs convert again) ends with status 0 and every new file
+//   exactly as a clean run makes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
 #include "convert/driver.h"
+#include "convert/safety/safe_run.h"
 #include "support/run_program.h"
 #include "support/test_run.h"
 
 namespace orv {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::RunIn;
 using testing::ScratchDir;
-
-// The new files that hold what an old file of the set became.
-const std::map<std::string, std::vector<std::string>> kMadeFrom = {
-    {".CNF", {".CNF"}}, {".CHR", {".GLA"}}, {".BUD", {".GLA"}}, {".GLT", {".GLT"}},
-    {".APV", {".APA"}}, {".APC", {".APF"}}, {".APT", {".APT"}}, {".ARF", {".ARF"}},
-    {".CUS", {".ARA"}}, {".ART", {".ART"}}, {".PRF", {".PRF"}}, {".PRK", {".PRF"}},
-    {".EMP", {".PRA"}}, {".PRT", {".PRT", ".PRA"}},
-};
 
 using Files = std::map<std::string, Bytes>;
 
-Files ReadAll(const ScratchDir& d) {
+// The regular files at the top of a directory (the backup folder is not among them).
+Files ReadTop(const fs::path& dir) {
   Files f;
-  for (const std::string& n : d.Files()) f[n] = d.Read(n);
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    f[e.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+  }
   return f;
 }
 
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteAll(const fs::path& dir, const Files& files) {
+  for (const auto& [name, bytes] : files) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
 struct Outcome {
-  Files files;
-  bool ended_normally = true;
+  int status = 0;
   std::string screen;
   long ops = 0;
+  std::vector<DosOp> kinds;
 };
 
-// One whole run on the test machine: the name, then Enter for every question and
-// every acknowledgement.
-Outcome Convert(const Files& old, const Fault* fault) {
-  testing::TestRun t;
-  for (const auto& [name, bytes] : old) t.dir.Write(name, bytes);
+// One whole run in `dir`: the name, then Enter for every question and every
+// acknowledgement.
+Outcome Convert(const fs::path& dir, const Fault* fault, bool log_ops = false) {
+  RunIn t(dir);
+  HostTrace trace;
+  trace.skip_sync = true;  // the order of the steps is tested elsewhere; the disk is not
+  t.dos.trace = &trace;
   t.con.esc_after_ms = 50;
   t.con.idle_key = key::kEnter;
   t.con.Type("ACME\n");
-  if (fault) t.dos.InjectFault(*fault);
   Outcome o;
+  if (log_ops) t.dos.op_log = &o.kinds;
+  if (fault) t.dos.InjectFault(*fault);
   try {
     ConversionRun(t.run);
-  } catch (const ProgramEnd&) {
-    o.ended_normally = false;
+    o.status = t.m.exit_status;
+  } catch (const ProgramEnd& end) {
+    o.status = end.exit_code;
   }
   t.dos.CloseAll();
   o.ops = t.dos.OpCount();
   o.screen = t.m.screen.Text();
-  o.files = ReadAll(t.dir);
   return o;
 }
 
-// A plausible failure for the nth operation.
-Fault FaultFor(long n) {
-  switch (n % 5) {
-    case 0:
-      return {.at_op = n, .file = "", .code = doserr::kFileNotFound, .critical = -1};
-    case 1:
-      return {.at_op = n, .file = "", .code = doserr::kAccessDenied, .critical = -1};
-    case 2:
-      return {.at_op = n, .file = "", .code = doserr::kDiskWriteError, .critical = -1};  // disk full
-    case 3:
-      return {.at_op = n, .file = "", .code = doserr::kWriteProtect, .critical = critical::kWriteProtect};
-    default:
-      return {.at_op = n, .file = "", .code = doserr::kDiskReadError, .critical = critical::kReadFault};
-  }
+struct FaultKind {
+  const char* what;
+  std::uint16_t code;
+  int critical;
+};
+const FaultKind kFaultKinds[] = {
+    {"file not found", doserr::kFileNotFound, -1},
+    {"access denied", doserr::kAccessDenied, -1},
+    {"disk full", doserr::kDiskWriteError, -1},
+    {"write protected", doserr::kWriteProtect, critical::kWriteProtect},
+    {"read fault", doserr::kDiskReadError, critical::kReadFault},
+    {"read error without a critical error", doserr::kDiskReadError, -1},
+};
+constexpr int kKinds = sizeof kFaultKinds / sizeof kFaultKinds[0];
+constexpr int kCombos = 2 * kKinds;  // each kind, once and lasting
+
+const char* OpName(DosOp op) {
+  static const char* kNames[] = {"open", "create", "read", "write", "seek", "close",
+                                 "erase", "rename", "attributes", "mkdir", "chdir"};
+  return kNames[static_cast<int>(op)];
 }
 
-std::string ExtOf(const std::string& name) {
-  auto dot = name.rfind('.');
-  std::string e = dot == std::string::npos ? "" : name.substr(dot);
-  for (char& c : e) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return e;
-}
-
-TEST(FaultSweep, NoOperationFailureLosesOldRecords) {
+TEST(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
   ScratchDir tmpl;
   auto made = testing::RunBuilt(testing::BuiltProgram("mkdataset"), {tmpl.path().string()}, tmpl.path(), "");
   ASSERT_EQ(made.exit_code, 0) << made.out;
-  const Files old = ReadAll(tmpl);
-  const Outcome clean = Convert(old, nullptr);
-  ASSERT_TRUE(clean.ended_normally);
-  ASSERT_GT(clean.ops, 0);
+  const Files old = ReadTop(tmpl.path());
+
+  ScratchDir clean_dir;
+  WriteAll(clean_dir.path(), old);
+  const Outcome clean = Convert(clean_dir.path(), nullptr, true);
+  ASSERT_EQ(clean.status, 0) << clean.screen;
+  const Files converted = ReadTop(clean_dir.path());
+  ASSERT_GT(clean.ops, 0) << clean.screen;
+
+  // The cases: for every kind of operation, each fault kind once and lasting at
+  // operations spread over that kind's occurrences; and every third operation of the
+  // run, the fault kinds in turn.
+  std::map<DosOp, std::vector<long>> by_kind;
+  for (std::size_t i = 0; i < clean.kinds.size(); ++i) by_kind[clean.kinds[i]].push_back(static_cast<long>(i) + 1);
+  std::set<std::pair<long, int>> cases;
+  for (const auto& [op, at] : by_kind)
+    for (int c = 0; c < kCombos; ++c) cases.insert({at[(static_cast<std::size_t>(c) * at.size()) / kCombos], c});
+  constexpr long kStride = 3;
+  for (long n = 1; n <= clean.ops; n += kStride) cases.insert({n, static_cast<int>((n / kStride) % kCombos)});
 
   long runs = 0, failures = 0;
-  std::set<std::string> covered_files;
-  for (long n = 1; n <= clean.ops; ++n) {
-    const Fault fault = FaultFor(n);
-    const Outcome o = Convert(old, &fault);
+  std::set<std::pair<DosOp, int>> met;
+  for (const auto& [n, combo] : cases) {
+    const FaultKind& k = kFaultKinds[combo % kKinds];
+    const bool lasting = combo >= kKinds;
+    const Fault fault{.at_op = n, .file = "", .code = k.code, .critical = k.critical, .lasting = lasting};
+    met.insert({clean.kinds[static_cast<std::size_t>(n - 1)], combo});
+    std::string what = std::string(k.what) + (lasting ? ", lasting," : "") + " at operation " + std::to_string(n) +
+                       " (" + OpName(clean.kinds[static_cast<std::size_t>(n - 1)]) + ")";
+    SCOPED_TRACE(what);
+    ScratchDir dir;
+    WriteAll(dir.path(), old);
+    const Outcome o = Convert(dir.path(), &fault);
     ++runs;
-    EXPECT_TRUE(o.ended_normally) << "operation " << n;
-    for (const auto& [name, bytes] : old) {
-      const std::string ext = ExtOf(name);
-      covered_files.insert(ext);
-      // Still on disk byte for byte, under any name?
-      bool kept = false;
-      for (const auto& [now_name, now_bytes] : o.files) kept = kept || now_bytes == bytes;
-      if (kept) continue;
-      // Or converted exactly as the clean run converted it.
-      std::vector<std::string> made;
-      if (ext == ".TAX") {
-        // The tax tables become the federal, state and city files, named by their kind.
-        for (const auto& [clean_name, clean_bytes] : clean.files)
-          if (ExtOf(clean_name) == ".TAX" && clean_name != name) made.push_back(clean_name);
-      } else if (kMadeFrom.count(ext)) {
-        for (const std::string& made_ext : kMadeFrom.at(ext)) made.push_back("ACME" + made_ext);
-      }
-      bool exact = !made.empty();
-      std::string differ;
-      for (const std::string& made_name : made) {
-        auto a = o.files.find(made_name);
-        auto b = clean.files.find(made_name);
-        bool same = a != o.files.end() && b != clean.files.end() && a->second == b->second;
-        if (!same) differ += " " + made_name;
-        exact = exact && same;
-      }
-      if (!exact) {
-        ++failures;
-        ADD_FAILURE() << "operation " << n << " (DOS error " << fault.code << "): the records of " << name
-                      << " are lost; not as a clean run makes them:" << differ << "\n"
-                      << o.screen;
-      }
+    bool ok = true;
+    if (o.status == 0) {
+      // Done must mean done.
+      ok = ReadTop(dir.path()) == converted;
+      EXPECT_TRUE(ok) << "status 0 over files that are not a clean run's\n" << o.screen;
+    } else {
+      ok = o.status == 1;
+      EXPECT_EQ(o.status, 1) << o.screen;
     }
-    if (failures > 10) break;
+
+    // The old set back, byte for byte, from a copy of what the run left.
+    ScratchDir restored;
+    fs::copy(dir.path(), restored.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::FILE* sink = std::tmpfile();
+    const int restore_status = RestoreSet(restored.path(), "ACME", sink, sink);
+    std::fclose(sink);
+    if (o.status != 0) {
+      const bool back = restore_status == 0 && ReadTop(restored.path()) == old &&
+                        Entries(restored.path()).size() == old.size();
+      EXPECT_TRUE(back) << "the restore does not give back the old set (status " << restore_status << ")";
+      ok = ok && back;
+
+      // The retry converts afresh from the backup, exactly as a clean run.
+      const Outcome retry = Convert(dir.path(), nullptr);
+      ++runs;
+      const bool exact = retry.status == 0 && ReadTop(dir.path()) == converted;
+      EXPECT_TRUE(exact) << "the retry ends with status " << retry.status << "\n" << retry.screen;
+      ok = ok && exact;
+    }
+    if (!ok && ++failures > 10) break;
   }
-  std::printf("fault sweep: %ld runs, %ld of %ld operations of a clean run covered, old files: %zu\n", runs,
-              runs, clean.ops, covered_files.size());
+  // Every kind of operation met every fault kind, once and lasting.
+  for (const auto& [op, at] : by_kind)
+    for (int c = 0; c < kCombos; ++c) EXPECT_TRUE(met.count({op, c})) << OpName(op) << " " << c;
+  std::printf("fault sweep: %zu cases, %ld runs, %ld operations in a clean run, %zu kinds of operation, %d kinds of "
+              "fault, once and lasting\n",
+              cases.size(), runs, clean.ops, by_kind.size(), kKinds);
 }
 
 }  // namespace

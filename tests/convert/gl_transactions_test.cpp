@@ -225,7 +225,7 @@ TEST(GlTransactions, UnrepairableDateEndsTheRun) {
   } catch (const ProgramEnd& e) {
     exit_code = e.exit_code;
   }
-  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(exit_code, 1);  // not done
   EXPECT_EQ(Row(t.m, 1), "CONVERT G/L TRANSACTION:2");
   EXPECT_EQ(Row(t.m, 2), "Invalid transaction date:30-13-87 CONVERSION ABORTED!");
   EXPECT_EQ(t.m.screen.CursorRow(), 3);

@@ -137,7 +137,7 @@ TEST(EndOfRun, AfterACompleteRunTheDirectoryHoldsExactlyWhatTheEndOfTheRunSays) 
   r.con.Type("ACME\n");
   ConversionRun(r.rt);
   EXPECT_EQ(r.dir.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CKF", "ACME.GLR",
-                                                     "README.TXT"}));
+                                                     "ACME.orv-backup", "README.TXT"}));
   ExpectEmptyFiles(r, "ACME");
 }
 

@@ -77,6 +77,15 @@ inline std::string Row(const Screen& s, int row) {
   return r.erase(r.find_last_not_of(' ') + 1);
 }
 
+// A conversion run on the test machine whose current directory is a given directory.
+struct RunIn {
+  explicit RunIn(const std::filesystem::path& dir) : dos(DriveMap{}, dir), m(con, dos), run(m) {}
+  TestConsole con;
+  Dos dos;
+  Machine m;
+  Run run;
+};
+
 // A conversion run on the test machine whose current directory is a scratch directory.
 struct TestRun {
   TestRun() : dos(DriveMap{}, dir.path()), m(con, dos), run(m) {}

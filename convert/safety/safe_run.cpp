@@ -1,0 +1,285 @@
+#include "convert/safety/safe_run.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "convert/safety/new_files.h"
+#include "convert/safety/set_files.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ProgramVersion() { return std::string("orv-convert ") + ORV_VERSION; }
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+// The lock of a directory's conversions: the sets of one directory share the marker
+// file and the tax tables, so one conversion (or restore) runs there at a time. It is
+// a lock on the directory itself, which leaves no file behind and ends with the
+// process however it ends.
+int LockDirectory(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void Unlock(int fd) {
+  if (fd >= 0) ::close(fd);  // closing the last descriptor releases the lock
+}
+
+}  // namespace
+
+bool ValidSetName(std::string_view name, std::string* why) {
+  if (name.empty()) {
+    *why = "no name was given";
+    return false;
+  }
+  if (name.size() > 8) {
+    *why = "a name has at most 8 characters";
+    return false;
+  }
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    // The characters a DOS file name cannot hold.
+    if (u < 0x20 || std::strchr(" .\"*+,/:;<=>?[\\]|", c) != nullptr) {
+      *why = std::string("a name cannot hold the character '") + c + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+SafeRun::SafeRun(Run& run) : run_(run) {
+  auto dir = run.m.dos.HostPath(".");
+  if (dir) set_dir_ = *dir;
+}
+
+SafeRun::~SafeRun() {
+  Dos& dos = run_.m.dos;
+  dos.allow_change = nullptr;
+  if (run_.Safety == this) run_.Safety = nullptr;
+  Unlock(lock_fd_);
+}
+
+bool SafeRun::Refuse(const std::string& text, int status) {
+  Screen& s = run_.m.screen;
+  s.WriteLn(text);
+  run_.m.ErrorLine(text);
+  run_.m.exit_status = status;
+  return false;
+}
+
+bool SafeRun::Begin() {
+  Machine& m = run_.m;
+  const std::string& name = run_.DataSetName;
+  std::string why;
+  if (!ValidSetName(name, &why)) return Refuse("\"" + name + "\" cannot be a data set's name: " + why + ".", 2);
+  if (set_dir_.empty()) return Refuse("The current directory cannot be found.", 2);
+  // Until the backup is on disk, nothing of the set may change.
+  m.dos.allow_change = [this](const fs::path& p) { return OnChange(p); };
+  run_.Safety = this;
+
+  lock_fd_ = LockDirectory(set_dir_);
+  if (lock_fd_ < 0)
+    return Refuse("Another conversion is running in this directory; try again when it has ended. Nothing was changed.",
+                  2);
+  backup_ = BackupFolder(set_dir_, name);
+
+  std::error_code ec;
+  if (fs::exists(backup_, ec)) {
+    const StateRecord st = ReadState(backup_);
+    if (st.state == SetState::kDone)
+      return Refuse(name + " was converted on " + st.since + "; its old files are in " + backup_.filename().string() +
+                        ". Nothing was changed.",
+                    2);
+    Manifest manifest;
+    std::string bad = st.state == SetState::kInProgress ? CheckBackup(backup_, &manifest) : "its state is unreadable";
+    if (!bad.empty())
+      return Refuse("The backup of " + name + " in " + backup_.filename().string() + " is damaged (" + bad +
+                        "). Nothing was changed.",
+                    2);
+    // The last run was killed, lost its power, ran out of disk or ended with an error:
+    // the set goes back to what it was, and is converted afresh.
+    RestoreResult r = RestoreFromBackup(set_dir_, backup_, manifest, m.dos.trace);
+    if (!r.error.empty())
+      return Refuse("The old files of " + name + " could not all be put back (" + r.error +
+                        "); run convert again, or convert --restore " + name + ".",
+                    1);
+    host::RemoveFile(backup_ / "journal.txt", m.dos.trace);
+    host::RemoveFile(backup_ / "report.txt", m.dos.trace);
+    host::RemoveFile(backup_ / "report.json", m.dos.trace);
+    m.screen.WriteLn("The last conversion of " + name + " did not end; its old files were put back.");
+    for (const std::string& k : r.kept) m.screen.WriteLn("Kept as it is: " + k);
+    backed_up_ = true;
+    m.stop_note = RecoveryNote();
+    return true;
+  }
+
+  const SetListing files = ListSetFiles(set_dir_, name);
+  if (!files.error.empty()) return Refuse("The directory cannot be read: " + files.error + ".", 2);
+  if (!files.clashes.empty()) {
+    std::string text = "Files of " + name + " differ only in case:";
+    for (const auto& group : files.clashes) text += " " + JoinNames(group) + ";";
+    text.back() = '.';
+    return Refuse(text + " Keep one of each and run convert again. Nothing was changed.", 2);
+  }
+  if (files.own.empty())
+    return Refuse("No file of the data set " + name + " is in this directory. Nothing was changed.", 2);
+  for (const std::string& n : files.own) {
+    if (fs::is_directory(set_dir_ / n, ec))
+      return Refuse(n + " is a folder, not a file of the data set. Nothing was changed.", 2);
+  }
+  const std::vector<std::string> converted = FilesInNewLayout(set_dir_, files.own, name);
+  if (!converted.empty())
+    return Refuse(name + " is already converted: " + JoinNames(converted) +
+                      (converted.size() == 1 ? " is a file" : " are files") + " of the new version. Nothing was changed.",
+                  2);
+
+  const std::string failed = MakeBackup(set_dir_, name, files.own, files.shared, ProgramVersion(), m.dos.trace);
+  if (!failed.empty())
+    return Refuse("The backup of " + name + " could not be made (" + failed + "). Nothing was changed.", 1);
+  backed_up_ = true;
+  m.stop_note = RecoveryNote();
+  return true;
+}
+
+bool SafeRun::OnChange(const fs::path& p) {
+  if (!backed_up_) return false;
+  if (p.parent_path() != set_dir_) return true;
+  const std::string n = p.filename().string();
+  if (!IsSharedFileName(n) || IsSetFileName(n, run_.DataSetName)) return true;
+  if (shared_changed_.insert(n).second) {
+    // Journaled before the change, so that a restore knows the run touched it.
+    if (AppendJournal(backup_, "change " + n, run_.m.dos.trace) != 0) {
+      shared_changed_.erase(n);
+      return false;
+    }
+  }
+  shared_recorded_.erase(n);
+  return true;
+}
+
+void SafeRun::JournalShared(bool all) {
+  (void)all;
+  for (const std::string& n : shared_changed_) {
+    if (shared_recorded_.count(n)) continue;
+    const fs::path p = set_dir_ / n;
+    std::error_code ec;
+    std::string line;
+    if (!fs::exists(fs::symlink_status(p, ec))) {
+      line = "gone " + n;
+    } else {
+      std::uint64_t size = 0;
+      int err = 0;
+      const std::string sha = host::Sha256OfFile(p, &size, &err);
+      if (sha.empty()) continue;
+      line = "wrote " + sha + " " + n;
+    }
+    if (AppendJournal(backup_, line, run_.m.dos.trace) == 0) shared_recorded_.insert(n);
+  }
+}
+
+void SafeRun::AfterConverter() {
+  // A shared file that is still open is written on; its content is recorded later.
+  JournalShared(false);
+}
+
+void SafeRun::BeforeDeletingOld() { run_.m.dos.SyncWritten(); }
+
+std::string SafeRun::RecoveryNote() const {
+  const std::string& name = run_.DataSetName;
+  return "run convert again to put " + name + " back from " + backup_.filename().string() +
+         " and convert it afresh, or convert --restore " + name + " to put its old files back";
+}
+
+void SafeRun::Finish() {
+  Machine& m = run_.m;
+  const bool clean = run_.ReportCount == 0 && run_.ConvertFailed.empty() && !run_.AbortFlag &&
+                     m.dos.PendingResult() == 0 && run_.EndOfRunDone;
+  JournalShared(true);
+  if (!clean) {
+    const std::string text = run_.DataSetName + " was not converted completely: " + RecoveryNote() + ".";
+    m.screen.WriteLn(text);
+    m.ErrorLine(text);
+    m.exit_status = 1;
+    return;
+  }
+  // The new files and the directory on disk before the state says done, so that after
+  // a power cut "done" never stands over files that are not there.
+  int e = m.dos.SyncWritten();
+  if (e == 0) e = host::SyncDir(set_dir_, m.dos.trace);
+  if (e == 0) e = WriteState(backup_, SetState::kDone, TimeNow(), m.dos.trace);
+  if (e != 0) {
+    const std::string text = "The converted files of " + run_.DataSetName + " could not be flushed to disk (" +
+                             std::strerror(e) + "): " + RecoveryNote() + ".";
+    m.screen.WriteLn(text);
+    m.ErrorLine(text);
+    m.exit_status = 1;
+    return;
+  }
+  m.exit_status = 0;
+}
+
+int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std::FILE* err, HostTrace* trace) {
+  std::string why;
+  if (!ValidSetName(name, &why)) {
+    std::fprintf(err, "\"%s\" cannot be a data set's name: %s.\n", name.c_str(), why.c_str());
+    return 2;
+  }
+  const int lock = LockDirectory(dir);
+  if (lock < 0) {
+    std::fprintf(err, "Another conversion is running in this directory; try again when it has ended.\n");
+    return 2;
+  }
+  struct Release {
+    int fd;
+    ~Release() { Unlock(fd); }
+  } release{lock};
+  const fs::path backup = BackupFolder(dir, name);
+  std::error_code ec;
+  if (!fs::is_directory(backup, ec)) {
+    std::fprintf(err, "There is no backup of %s in this directory (%s). Nothing was changed.\n", name.c_str(),
+                 backup.filename().c_str());
+    return 2;
+  }
+  Manifest manifest;
+  const std::string bad = CheckBackup(backup, &manifest);
+  if (!bad.empty()) {
+    std::fprintf(err, "The backup of %s in %s is damaged (%s). Nothing was changed.\n", name.c_str(),
+                 backup.filename().c_str(), bad.c_str());
+    return 2;
+  }
+  const RestoreResult r = RestoreFromBackup(dir, backup, manifest, trace);
+  if (!r.error.empty()) {
+    std::fprintf(err, "The old files of %s could not all be put back (%s); the backup is kept in %s.\n",
+                 name.c_str(), r.error.c_str(), backup.filename().c_str());
+    return 1;
+  }
+  for (const std::string& k : r.kept) std::fprintf(out, "Kept as it is: %s\n", k.c_str());
+  // The old set is back, every file checked against the manifest and on disk: the
+  // backup has done its work.
+  if (int e = host::RemoveTree(backup, trace); e == 0) host::SyncDir(dir, trace);
+  std::fprintf(out, "The old files of %s are back (%zu files); what the conversion made is removed.\n", name.c_str(),
+               manifest.files.size());
+  return 0;
+}
+
+}  // namespace orv

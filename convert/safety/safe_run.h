@@ -1,0 +1,68 @@
+#pragma once
+// The safe conversion of one data set: one run per directory at a time (a lock held
+// from the name to the end), the set's state read before anything changes, a set
+// already converted or not convertible refused with nothing changed, an interrupted
+// run put back from its backup and converted afresh, a backup of every file of the set
+// on disk before the first change, the new files on disk before the set counts as
+// done, and an exit status that says what happened.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/run.h"
+#include "convert/safety/backup.h"
+
+namespace orv {
+
+class SafeRun {
+ public:
+  explicit SafeRun(Run& run);
+  ~SafeRun();
+  SafeRun(const SafeRun&) = delete;
+  SafeRun& operator=(const SafeRun&) = delete;
+
+  // After the name is known: takes the lock, reads the state, refuses what must not be
+  // converted, puts back an interrupted run, makes the backup. True when the
+  // conversion may go on; otherwise the reason is shown and the exit status is set.
+  bool Begin();
+  // After each converter: what the shared files now hold, for a later restore.
+  void AfterConverter();
+  // Before the end of the run deletes old files: the new files are flushed.
+  void BeforeDeletingOld();
+  // At the end of the sequence: a clean run is flushed and marked done (status 0);
+  // otherwise the set stays "in progress", with what the user can do (status 1).
+  void Finish();
+
+  // What the user can do now that the set has been changed: said after an abort or
+  // a stop by signal.
+  std::string RecoveryNote() const;
+
+  const std::filesystem::path& SetDir() const { return set_dir_; }
+  const std::filesystem::path& Backup() const { return backup_; }
+
+ private:
+  bool Refuse(const std::string& text, int status);
+  bool OnChange(const std::filesystem::path& p);
+  void JournalShared(bool all);
+
+  Run& run_;
+  std::filesystem::path set_dir_;
+  std::filesystem::path backup_;
+  int lock_fd_ = -1;
+  bool backed_up_ = false;
+  // Shared files the run has changed, and those whose content is journaled.
+  std::set<std::string> shared_changed_;
+  std::set<std::string> shared_recorded_;
+};
+
+// Whether a text can be a data set's name: what DOS allows in a file's base name.
+bool ValidSetName(std::string_view name, std::string* why);
+
+// `convert --restore NAME` in `dir`: puts the old set back from its backup and removes
+// the backup. Messages go to `out` (what was done) and `err` (why not); the status is
+// 0 when the set was put back, 1 when that failed midway, 2 when refused.
+int RestoreSet(const std::filesystem::path& dir, const std::string& name, std::FILE* out, std::FILE* err,
+               HostTrace* trace = nullptr);
+
+}  // namespace orv

@@ -1,0 +1,239 @@
+#include "platform/dos/host_files.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <openssl/evp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+bool HostTrace::Note(std::string_view op, const fs::path& a, const fs::path& b) {
+  ++count;
+  std::string line(op);
+  line += ' ';
+  line += a.string();
+  if (!b.empty()) {
+    line += ' ';
+    line += b.string();
+  }
+  ops.push_back(std::move(line));
+  if (fail_at > 0 && (count == fail_at || (lasting && count > fail_at))) {
+    errno = fail_errno;
+    return false;
+  }
+  return true;
+}
+
+namespace host {
+
+namespace {
+
+bool Note(HostTrace* t, std::string_view op, const fs::path& a, const fs::path& b = {}) {
+  return t == nullptr || t->Note(op, a, b);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+int WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : EIO;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
+// Copies the bytes of one open file into another: whole through the kernel where it
+// can, else through a buffer.
+int CopyBytes(int in, int out, std::uint64_t size) {
+  std::uint64_t done = 0;
+  while (done < size) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::uint64_t>(n);
+  }
+  if (done == size) return 0;
+  if (::lseek(in, static_cast<off_t>(done), SEEK_SET) < 0 || ::lseek(out, static_cast<off_t>(done), SEEK_SET) < 0)
+    return errno;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (int e = WriteAll(out, buf.data(), static_cast<std::size_t>(n))) return e;
+  }
+}
+
+std::string Hex(const unsigned char* md, unsigned int len) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    out += kHex[md[i] >> 4];
+    out += kHex[md[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+int SyncFile(const fs::path& p, HostTrace* trace) {
+  if (!Note(trace, "fsync", p)) return errno;
+  if (trace && !trace->Syncs()) return 0;
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (f.fd < 0) return errno;
+  return ::fsync(f.fd) == 0 ? 0 : errno;
+}
+
+int SyncDir(const fs::path& dir, HostTrace* trace) {
+  if (!Note(trace, "fsyncdir", dir)) return errno;
+  if (trace && !trace->Syncs()) return 0;
+  Fd f(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (f.fd < 0) return errno;
+  return ::fsync(f.fd) == 0 ? 0 : errno;
+}
+
+int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace) {
+  if (!Note(trace, "copy", from, to)) return errno;
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) return errno;
+  struct stat st;
+  if (::fstat(in.fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
+  if (out.fd < 0) return errno;
+  int e = 0;
+  if (::ioctl(out.fd, FICLONE, in.fd) != 0) e = CopyBytes(in.fd, out.fd, static_cast<std::uint64_t>(st.st_size));
+  if (e == 0) {
+    // The copy must be what the file was: the same size.
+    struct stat ost;
+    if (::fstat(out.fd, &ost) != 0) e = errno;
+    else if (ost.st_size != st.st_size) e = EIO;
+  }
+  if (e == 0) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.fd, times);
+    ::fchmod(out.fd, st.st_mode & 07777);
+    if (!Note(trace, "fsync", to) || ((!trace || trace->Syncs()) && ::fsync(out.fd) != 0)) e = errno;
+  }
+  if (e != 0) ::unlink(to.c_str());
+  return e;
+}
+
+int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* trace) {
+  const fs::path tmp = p.parent_path() / ("." + p.filename().string() + ".new");
+  ::unlink(tmp.c_str());
+  if (!Note(trace, "write", tmp)) return errno;
+  int e = 0;
+  {
+    Fd f(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (f.fd < 0) return errno;
+    e = WriteAll(f.fd, bytes.data(), bytes.size());
+    if (e == 0 && (!Note(trace, "fsync", tmp) || ((!trace || trace->Syncs()) && ::fsync(f.fd) != 0))) e = errno;
+  }
+  if (e == 0) e = RenameFile(tmp, p, trace);
+  if (e != 0) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  return SyncDir(p.parent_path(), trace);
+}
+
+int RemoveFile(const fs::path& p, HostTrace* trace) {
+  if (!Note(trace, "unlink", p)) return errno;
+  return ::unlink(p.c_str()) == 0 ? 0 : errno;
+}
+
+int RenameFile(const fs::path& from, const fs::path& to, HostTrace* trace) {
+  if (!Note(trace, "rename", from, to)) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int MakeDir(const fs::path& p, HostTrace* trace) {
+  if (!Note(trace, "mkdir", p)) return errno;
+  return ::mkdir(p.c_str(), 0755) == 0 ? 0 : errno;
+}
+
+int RemoveTree(const fs::path& p, HostTrace* trace) {
+  if (!Note(trace, "rmtree", p)) return errno;
+  std::error_code ec;
+  fs::remove_all(p, ec);  // removes links themselves, never what they point to
+  return ec ? ec.value() : 0;
+}
+
+std::string Sha256Of(std::string_view bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
+  return Hex(md, len);
+}
+
+std::string Sha256OfFile(const fs::path& p, std::uint64_t* size, int* err) {
+  *err = 0;
+  if (size) *size = 0;
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) {
+    *err = errno;
+    return {};
+  }
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    *err = ENOMEM;
+    return {};
+  }
+  std::vector<char> buf(1 << 16);
+  std::uint64_t total = 0;
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = errno;
+      return {};
+    }
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
+    total += static_cast<std::uint64_t>(n);
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx.get(), md, &len);
+  if (size) *size = total;
+  return Hex(md, len);
+}
+
+bool ReadSmallFile(const fs::path& p, std::string* out) {
+  out->clear();
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return false;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out->append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace host
+}  // namespace orv

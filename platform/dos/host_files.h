@@ -1,0 +1,61 @@
+#pragma once
+// Host file operations that the data-safety work needs beyond what DOS offers: copies
+// that are on disk before anything else happens, flushes of files and folders, files
+// replaced whole by a rename, SHA-256 of a file. Each operation that changes or flushes
+// something is noted in an optional trace, in order, so that tests can check the order
+// of the durable steps; the trace can also fail its Nth operation, for tests of the
+// paths where the disk is full or a right is missing.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+struct HostTrace {
+  // "create P", "write P", "unlink P", "rename A B", "mkdir P", "copy A B",
+  // "fsync P", "fsyncdir P", in the order they happened.
+  std::vector<std::string> ops;
+  long count = 0;     // operations noted so far
+  long fail_at = 0;   // fail the Nth operation (1-based); 0: none
+  bool lasting = false;  // with fail_at: every later operation fails too
+  int fail_errno = 28;   // ENOSPC
+  // Notes flushes without making them: for tests that run many conversions and look
+  // at the order of the steps, not at the disk.
+  bool skip_sync = false;
+  bool Syncs() const { return !skip_sync; }
+
+  // Notes an operation; false (with errno set) when the plan makes it fail.
+  bool Note(std::string_view op, const std::filesystem::path& a, const std::filesystem::path& b = {});
+};
+
+namespace host {
+
+// Each returns 0 or the errno of the failure.
+int SyncFile(const std::filesystem::path& p, HostTrace* trace);
+int SyncDir(const std::filesystem::path& dir, HostTrace* trace);
+// Copies a regular file to a new name (never replacing one), sharing the blocks where
+// the file system can (a reflink), else byte by byte; keeps the mode and the times,
+// and flushes the copy.
+int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, HostTrace* trace);
+// Writes `bytes` to a temporary file beside `p`, flushes it, renames it over `p` and
+// flushes the folder: `p` is always either its old or its new contents, whole.
+int WriteFileAtomically(const std::filesystem::path& p, std::string_view bytes, HostTrace* trace);
+int RemoveFile(const std::filesystem::path& p, HostTrace* trace);
+// Renames, replacing an existing `to`.
+int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, HostTrace* trace);
+int MakeDir(const std::filesystem::path& p, HostTrace* trace);
+// Removes a folder with everything in it (links are removed, never followed).
+int RemoveTree(const std::filesystem::path& p, HostTrace* trace);
+
+// The SHA-256 of a file's bytes in lower-case hex, and its size; empty on failure
+// (with *err set).
+std::string Sha256OfFile(const std::filesystem::path& p, std::uint64_t* size, int* err);
+std::string Sha256Of(std::string_view bytes);
+
+// The whole contents of a small file; false when it cannot be read.
+bool ReadSmallFile(const std::filesystem::path& p, std::string* out);
+
+}  // namespace host
+}  // namespace orv
