@@ -23,9 +23,8 @@ struct Program {
   const char* installed;  // the name --version gives
 };
 
-// The installer, the record dump and the two sample makers read their command lines
-// with the shared parser.
-constexpr Program kPrograms[] = {{"install", "orv-install"},
+constexpr Program kPrograms[] = {{"convert", "orv-convert"},
+                                 {"install", "orv-install"},
                                  {"orvdump", "orvdump"},
                                  {"mkdataset", "mkdataset"},
                                  {"mkdistdisks", "mkdistdisks"}};
@@ -53,9 +52,6 @@ TEST(CommandLines, HelpAndVersionAnswerAndTouchNothing) {
     EXPECT_EQ(v.exit_code, 0) << p.built;
     EXPECT_EQ(v.out, std::string(p.installed) + " " + ORV_VERSION + "\n");
   }
-  // convert still answers through the start of its own run.
-  for (const char* arg : {"--help", "--version"})
-    EXPECT_EQ(RunInEmptyDir("convert", {arg}).exit_code, 0) << arg;
 }
 
 TEST(CommandLines, UnknownOptionsAndMissingValuesAreRefusedWithStatusTwo) {
@@ -64,6 +60,9 @@ TEST(CommandLines, UnknownOptionsAndMissingValuesAreRefusedWithStatusTwo) {
     std::vector<std::string> args;
     const char* says;
   } const kCases[] = {
+      {"convert", {"--foo"}, "unknown option '--foo'"},
+      {"convert", {"-h2"}, "unknown option '-h2'"},
+      {"convert", {"--restore"}, "option '--restore' needs a value (NAME)"},
       {"install", {"--foo"}, "unknown option '--foo'"},
       {"install", {"-x"}, "unknown option '-x'"},
       {"install", {"ACME"}, "unexpected argument 'ACME'"},
