@@ -1,15 +1,18 @@
 #include "install/archive_start.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "install/archive_child.h"
+#include "install/target_move.h"
 #include "install/zip_archive.h"
 #include "platform/dos/errors.h"
-#include "platform/dos/exec.h"
 #include "platform/screen/cp437.h"
 
 namespace orv::install {
@@ -19,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint16_t kEntriesLeaveTarget = doserr::kAccessDenied;
+constexpr std::uint16_t kPasswordProtected = doserr::kAccessDenied;
+constexpr char kPrivatePrefix[] = "$UNPACK.";
 constexpr std::uint16_t kBadFormat = 11;
 constexpr char kUnzip[] = "unzip";
 constexpr std::uint8_t kChildOutputAttr = 0x17;
@@ -49,11 +54,12 @@ class WithoutUnzipSettings {
   std::map<std::string, std::string> saved_;
 };
 
-std::vector<std::string> SplitWords(std::string_view text) {
+// The words of a text, separated by any of the blanks given.
+std::vector<std::string> SplitWords(std::string_view text, std::string_view blanks = " ") {
   std::vector<std::string> words;
   std::string cur;
   for (char c : text) {
-    if (c == ' ') {
+    if (blanks.find(c) != std::string_view::npos) {
       if (!cur.empty()) words.push_back(cur);
       cur.clear();
     } else {
@@ -119,12 +125,12 @@ std::string ToCp437(const std::string& text) {
 
 // The child's output in the current window: lines end in CR LF, tabs become blanks.
 // The text lands in the colours of the cleared window, as a DOS program's output does.
-void ShowChildOutput(Machine& m, const std::string& output) {
+void ShowChildOutput(Machine& m, std::string_view output) {
   Screen& s = m.screen;
   const std::uint8_t attr = s.TextAttr();
   s.SetTextAttr(kChildOutputAttr);
   std::string text;
-  for (char c : ToCp437(output)) {
+  for (char c : ToCp437(std::string(output))) {
     if (c == '\n') {
       text += "\r\n";
     } else if (c == '\t') {
@@ -137,14 +143,11 @@ void ShowChildOutput(Machine& m, const std::string& output) {
   s.SetTextAttr(attr);
 }
 
-// What unzip's exit code means for the installation: 0 and 1 (warnings only) are a
-// finished unpacking; a full disk, a damaged archive or too little memory are failures
-// to report, never a success.
+// What unzip's exit code means for the installation, when it is not 0: a full disk, a
+// damaged archive, too little memory or a wrong password are failures to report,
+// never a success. (1, warnings only, is looked at by the caller.)
 std::uint16_t UnzipFailure(int exit_code) {
   switch (exit_code) {
-    case 0:
-    case 1:
-      return 0;
     case 50:
       return doserr::kDiskWriteError;
     case 51:
@@ -155,49 +158,149 @@ std::uint16_t UnzipFailure(int exit_code) {
     case 7:
     case 8:
       return doserr::kNotEnoughMemory;
+    case 82:
+      return kPasswordProtected;
     default:
       return kBadFormat;
   }
 }
 
-std::uint16_t StartZip(InstallRun& run, const std::string& program, const fs::path& archive,
-                       const fs::path& destination, const std::string& target_name) {
+// The name of an entry in a line of unzip's short listing (-Z -s) when the entry is
+// password-protected: the listing writes its "t" (text) or "b" (binary) in capitals
+// then. The name is what follows the eighth field (the time).
+std::optional<std::string> EncryptedEntry(const std::string& line) {
+  std::vector<std::string> w = SplitWords(line, " \t");
+  if (w.size() < 9) return std::nullopt;
+  const std::string& tx = w[4];
+  if (tx.size() != 2 || (tx[0] != 'T' && tx[0] != 'B') ||
+      std::string_view("-lxX").find(tx[1]) == std::string_view::npos)
+    return std::nullopt;
+  std::size_t at = 0;
+  for (int field = 0; field < 8; ++field) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+  }
+  at = line.find_first_not_of(" \t", at);
+  return at == std::string::npos ? w[8] : line.substr(at);
+}
+
+// The private folder an archive is unpacked into, inside the target; removed again
+// with whatever is left in it.
+class PrivateFolder {
+ public:
+  explicit PrivateFolder(const fs::path& target) {
+    // Folders of runs that were killed while unpacking go first.
+    std::error_code ec;
+    for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string n = it->path().filename().string();
+      if (n.rfind(kPrivatePrefix, 0) == 0 &&
+          it->symlink_status().type() == fs::file_type::directory)
+        fs::remove_all(it->path(), ec);
+    }
+    std::string templ = (target / (std::string(kPrivatePrefix) + "XXXXXX")).string();
+    if (::mkdtemp(templ.data()) != nullptr) {
+      path_ = templ;
+    } else {
+      error_ = errno;
+    }
+  }
+  ~PrivateFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+  int error() const { return error_; }
+
+ private:
+  fs::path path_;
+  int error_ = 0;
+};
+
+// The first file entry that is not among what unzip unpacked, if any.
+std::optional<std::string> NotUnpacked(const std::vector<std::string>& files,
+                                       const fs::path& folder) {
+  for (const std::string& name : files) {
+    std::string rel = name;
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    std::error_code ec;
+    if (fs::symlink_status(folder / rel, ec).type() != fs::file_type::regular) return name;
+  }
+  return std::nullopt;
+}
+
+ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::path& archive,
+                        const fs::path& destination, const std::string& target_name) {
   Machine& m = run.m;
   WithoutUnzipSettings clean_env(m);
   const std::string host = archive.string();
+  // A refusal or failure is shown in the progress window, under unzip's own lines.
+  auto fail = [&m](std::uint16_t code, std::string detail) {
+    ShowChildOutput(m, detail + "\n");
+    return ArchiveOutcome{code, std::move(detail)};
+  };
+  auto show = [&m, &host, &program](std::string_view line) {
+    std::string text(line);
+    ReplaceAll(text, host, program);
+    ShowChildOutput(m, text);
+  };
 
   // The entry list as unzip itself reads it, before anything is written.
-  ChildResult names = RunChild(m, kUnzip, {"-Z1", host}, destination, true);
-  if (!names.started) {
-    ShowChildOutput(m, "The unzip program could not be started.\n");
-    return names.dos_error ? names.dos_error : doserr::kFileNotFound;
-  }
+  ArchiveChild names = RunArchiveProgram(m, kUnzip, {"-Z1", host}, destination);
+  if (!names.started)
+    return fail(names.dos_error ? names.dos_error : doserr::kFileNotFound,
+                program + ": the unzip program could not be started");
   if (names.exit_code > 1) {
-    ReplaceAll(names.output, host, program);
-    ShowChildOutput(m, names.output);
-    return kBadFormat;
+    show(names.output + names.errors);
+    return fail(kBadFormat, program + ": not a ZIP archive that can be read");
   }
+  std::vector<std::string> files;
   for (const std::string& name : Lines(names.output)) {
-    if (!EntryStaysInside(name)) {
-      ShowChildOutput(
-          m, "Refused: " + program + " holds \"" + name + "\", outside " + target_name + "\n");
-      return kEntriesLeaveTarget;
-    }
+    if (!EntryStaysInside(name))
+      return fail(kEntriesLeaveTarget,
+                  program + ": refused, it holds \"" + name + "\", outside " + target_name);
+    if (!name.empty() && name.back() != '/') files.push_back(name);
   }
-  ChildResult modes = RunChild(m, kUnzip, {"-Z", "-s", host}, destination, true);
-  if (!modes.started || modes.exit_code > 1) return modes.started ? kBadFormat : modes.dos_error;
+  ArchiveChild modes = RunArchiveProgram(m, kUnzip, {"-Z", "-s", host}, destination);
+  if (!modes.started || modes.exit_code > 1)
+    return fail(modes.started ? kBadFormat : modes.dos_error,
+                program + ": not a ZIP archive that can be read");
   for (const std::string& line : Lines(modes.output)) {
-    if (!line.empty() && line[0] == 'l') {
-      ShowChildOutput(m, "Refused: " + program + " holds a link: " + line + "\n");
-      return kEntriesLeaveTarget;
-    }
+    if (!line.empty() && line[0] == 'l')
+      return fail(kEntriesLeaveTarget, program + ": refused, it holds a link: " + line);
+    if (std::optional<std::string> name = EncryptedEntry(line))
+      return fail(kPasswordProtected,
+                  program + ": " + *name + " is password-protected and cannot be unpacked");
   }
 
-  ChildResult r = RunChild(m, kUnzip, {"-o", host}, destination, true);
-  if (!r.started) return r.dos_error ? r.dos_error : doserr::kFileNotFound;
-  ReplaceAll(r.output, host, program);
-  ShowChildOutput(m, r.output);
-  return UnzipFailure(r.exit_code);
+  PrivateFolder folder(destination);
+  if (folder.path().empty()) {
+    DosError e = DosErrorOf(folder.error(), true);
+    return fail(e.code ? e.code : doserr::kPathNotFound,
+                program + ": no room to unpack it in " + target_name);
+  }
+  ArchiveChild r = RunArchiveProgram(m, kUnzip, {"-o", host}, folder.path(), show);
+  if (!r.started)
+    return fail(r.dos_error ? r.dos_error : doserr::kFileNotFound,
+                program + ": the unzip program could not be started");
+  if (r.exit_code != 0) {
+    // Warnings only (1, such as for the program in front of the archive) are a
+    // finished unpacking when every file is there; a file unzip passed over, and any
+    // other status, fail the step.
+    std::optional<std::string> missing = NotUnpacked(files, folder.path());
+    if (r.exit_code != 1 || missing) {
+      const std::string status = " (unzip ended with status " + std::to_string(r.exit_code) + ")";
+      return fail(r.exit_code == 1 ? kBadFormat : UnzipFailure(r.exit_code),
+                  program + ": " +
+                      (missing ? *missing + " was not unpacked" : "the unpacking failed") + status);
+    }
+  }
+  MoveOutcome moved = MoveIntoTarget(folder.path(), destination, target_name);
+  if (moved.code != 0) return fail(moved.code, program + ": " + moved.detail);
+  return {};
 }
 
 bool IsRegularFile(const fs::path& p) {
@@ -224,12 +327,13 @@ bool EntryStaysInside(std::string_view name) {
   return true;
 }
 
-std::uint16_t StartArchive(InstallRun& run, const std::string& program, const std::string& params) {
+ArchiveOutcome StartArchive(InstallRun& run, const std::string& program,
+                            const std::string& params) {
   Machine& m = run.m;
   Dos& dos = m.dos;
   std::optional<fs::path> archive = dos.HostPath(program);
-  if (!archive) return doserr::kPathNotFound;
-  if (!IsRegularFile(*archive)) return doserr::kFileNotFound;
+  if (!archive) return {doserr::kPathNotFound, program + ": no such drive or directory"};
+  if (!IsRegularFile(*archive)) return {doserr::kFileNotFound, program + ": not found"};
 
   // The parameter words, with DOS names on a drive translated to host paths.
   std::vector<std::string> words = SplitWords(params);
@@ -240,7 +344,7 @@ std::uint16_t StartArchive(InstallRun& run, const std::string& program, const st
     std::string w = words[i];
     if (NamesDrive(dos, w)) {
       std::optional<fs::path> p = dos.HostPath(w);
-      if (!p) return doserr::kPathNotFound;
+      if (!p) return {doserr::kPathNotFound, w + ": no such drive or directory"};
       if (i > 0 && words[i - 1] == "-o") {
         destination = *p;
         target_name = w;
@@ -254,15 +358,19 @@ std::uint16_t StartArchive(InstallRun& run, const std::string& program, const st
     destination = here;
     target_name = dos.CurrentDir();
   }
-  if (!destination) return doserr::kPathNotFound;
+  if (!destination) return {doserr::kPathNotFound, target_name + ": no such drive or directory"};
 
   if (IsZipArchive(*archive)) return StartZip(run, program, *archive, *destination, target_name);
-  if (!IsExecutable(*archive)) return kBadFormat;
+  if (!IsExecutable(*archive))
+    return {kBadFormat, program + ": neither a ZIP archive nor a program"};
 
-  ChildResult r = RunChild(m, archive->string(), host_words, here ? *here : *destination, true);
-  if (!r.started) return r.dos_error ? r.dos_error : kBadFormat;
-  ShowChildOutput(m, r.output);
-  return 0;
+  ArchiveChild r = RunArchiveProgram(m, archive->string(), host_words, here ? *here : *destination,
+                                     [&m](std::string_view line) { ShowChildOutput(m, line); });
+  if (!r.started)
+    return {r.dos_error ? r.dos_error : kBadFormat, program + ": the program could not be started"};
+  if (r.exit_code != 0)
+    return {kBadFormat, program + ": ended with exit status " + std::to_string(r.exit_code)};
+  return {};
 }
 
 }  // namespace orv::install

@@ -1,12 +1,12 @@
 #include "install/config_sys.h"
 
 #include <string>
+#include <vector>
 
-#include "common/numtext.h"
-#include "common/uppercase.h"
 #include "install/console.h"
 #include "install/field_editor.h"
 #include "install/files.h"
+#include "install/replace_file.h"
 #include "platform/dos/text_file.h"
 
 namespace orv::install {
@@ -14,59 +14,78 @@ namespace orv::install {
 namespace {
 
 constexpr int kWaitMs = 2000;
-constexpr int kSufficient = 20;
 
 std::string ConfigFile(const InstallRun& run, const char* name) {
   return std::string(1, run.ConfigDrive) + ":\\" + name;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Closes a file after a failure that has been reported; what the close says is let go.
+template <typename File>
+void CloseAfterFailure(Dos& dos, File& f) {
+  dos.DropResult();
+  if (f.IsOpen()) f.Close();
+  dos.DropResult();
+}
 
-// After an update that stopped once the old CONFIG.SYS had been moved to CONFIG.BAK:
-// the unfinished new file goes and the old one comes back, so that the computer
-// does not start with a cut-down CONFIG.SYS and a later run does not overwrite the
-// only copy of the old one. The error that stopped the update has been reported.
-void PutOldFileBack(InstallRun& run, TextFile& bak, TextFile& sys) {
+// The lines of a text file, each read whole; false (reported) on a read error.
+bool ReadLines(InstallRun& run, TextFile& f, std::vector<std::string>* lines) {
+  while (!f.Eof()) {
+    CheckInstallIo(run, f.Name());
+    lines->push_back(f.ReadLn());
+    CheckInstallIo(run, f.Name());
+    if (run.Aborted) return false;
+  }
+  // A read that failed in the end-of-file test is reported like one in the line read.
+  CheckInstallIo(run, f.Name());
+  return !run.Aborted;
+}
+
+// The whole file as bytes; false (reported) when it cannot be read.
+bool ReadBytes(InstallRun& run, const std::string& name, std::string* bytes) {
   Dos& dos = run.m.dos;
-  const std::string sys_name = ConfigFile(run, "CONFIG.SYS");
-  dos.IoResult();
-  if (bak.IsOpen()) bak.Close();
-  dos.IoResult();
-  if (sys.IsOpen()) sys.Close();
-  dos.IoResult();
-  if (dos.GetAttr(sys_name)) dos.Erase(sys_name);
-  dos.IoResult();
-  dos.Rename(ConfigFile(run, "CONFIG.BAK"), sys_name);
-  dos.IoResult();
-  dos.TakeCritical(nullptr);
+  RecordFile f(dos);
+  f.Assign(name);
+  f.ResetForReading(1);
+  const std::int32_t size = f.FileSize();
+  bytes->reserve(static_cast<std::size_t>(size > 0 ? size : 0));
+  for (std::int32_t i = 0; i < size && dos.PendingResult() == 0; ++i) {
+    char c = 0;
+    f.Read(&c);
+    bytes->push_back(c);
+  }
+  f.Close();
+  CheckInstallIo(run, name);
+  if (run.Aborted) CloseAfterFailure(dos, f);
+  return !run.Aborted;
+}
+
+// Makes `name` hold exactly `bytes`, through its temporary file; false (reported) on
+// a failure, which leaves `name` as it was.
+bool ReplaceWhole(InstallRun& run, const std::string& name, const std::string& bytes) {
+  Dos& dos = run.m.dos;
+  const std::string temporary = TemporaryBeside(name);
+  RemoveTemporary(dos, temporary);
+  RecordFile f(dos);
+  f.Assign(temporary);
+  f.Rewrite(1);
+  for (std::size_t i = 0; i < bytes.size() && dos.PendingResult() == 0; ++i) f.Write(&bytes[i]);
+  f.Close();
+  ReplaceWithTemporary(dos, temporary, name);
+  CheckInstallIo(run, name);
+  if (!run.Aborted) return true;
+  CloseAfterFailure(dos, f);
+  RemoveTemporary(dos, temporary);
+  return false;
+}
+
+// The new CONFIG.SYS from the plan, in place of the old one in one step.
+void WriteConfigSys(InstallRun& run, const ConfigSysPlan& plan) {
+  std::string text;
+  for (const std::string& line : plan.lines) text += line + "\r\n";
+  ReplaceWhole(run, ConfigFile(run, "CONFIG.SYS"), text);
 }
 
 }  // namespace
-
-Setting RecogniseSetting(std::string_view line) {
-  Setting s;
-  if (line.size() <= 5) return s;
-  std::size_t eq = line.find('=');
-  std::string_view head = line.substr(0, eq);
-  std::size_t b = 0;
-  while (b < head.size() && IsBlank(head[b])) ++b;
-  std::size_t e = b;
-  while (e < head.size() && !IsBlank(head[e])) ++e;
-  const std::string word = UpperCaseText(head.substr(b, e - b));
-  if (word.rfind("FILE", 0) == 0) {
-    s.kind = SettingKind::kFiles;
-  } else if (word.rfind("BUFFE", 0) == 0) {
-    s.kind = SettingKind::kBuffers;
-  } else {
-    return s;
-  }
-  if (eq != std::string_view::npos && eq + 1 < line.size()) {
-    bool fits = true;
-    int value = TextToWhole(line.substr(eq + 1), &fits);
-    s.sufficient = fits && value >= kSufficient;
-  }
-  return s;
-}
 
 char ConfigDriveOf(const InstallRun& run) {
   return run.TargetIsHardDisk && run.TargetDrive > 'C' ? 'C' : run.TargetDrive;
@@ -98,20 +117,13 @@ bool ConfigSysIsSufficient(InstallRun& run) {
   f.Assign(ConfigFile(run, "CONFIG.SYS"));
   f.Reset();
   if (dos.IoResult() != 0) return false;
-  while (!f.Eof()) {
-    CheckInstallIo(run);
-    const std::string line = f.ReadLn();
-    CheckInstallIo(run);
-    if (run.Aborted) return false;
-    Setting st = RecogniseSetting(line);
-    if (st.sufficient && st.kind == SettingKind::kFiles) run.FilesOk = true;
-    if (st.sufficient && st.kind == SettingKind::kBuffers) run.BuffersOk = true;
-  }
-  // A read that failed in the end-of-file test is reported like one in the line read.
-  CheckInstallIo(run);
-  if (run.Aborted) return false;
+  std::vector<std::string> lines;
+  if (!ReadLines(run, f, &lines)) return false;
   f.Close();
-  return run.FilesOk && run.BuffersOk;
+  const ConfigSysPlan plan = PlanConfigSys(lines);
+  run.FilesOk = plan.files_ok;
+  run.BuffersOk = plan.buffers_ok;
+  return !plan.changed;
 }
 
 void UpdateConfigSys(InstallRun& run) {
@@ -128,76 +140,57 @@ void UpdateConfigSys(InstallRun& run) {
   run.FilesOk = false;
   run.BuffersOk = false;
 
-  TextFile sys(dos), bak(dos);
-  bool moved_aside = false;  // the old CONFIG.SYS is now CONFIG.BAK
+  TextFile sys(dos);
   sys.Assign(sys_name);
   sys.Reset();
   if (std::uint16_t open_error = dos.IoResult(); open_error != 0) {
     // A CONFIG.SYS that is there but cannot be read is reported, not replaced.
     if (dos.GetAttr(sys_name)) {
       dos.SetPending(open_error);
-      CheckInstallIo(run);
+      CheckInstallIo(run, sys_name);
       return;
     }
-    sys.Rewrite();
-    CheckInstallIo(run);
-    if (run.Aborted) return;
-  } else {
-    s.WriteLn("Existing CONFIG.SYS file saved as CONFIG.BAK");
-    m.Delay(kWaitMs);
-    sys.Close();
-    CheckInstallIo(run);
-    PollEscape(run);
-    if (run.Aborted) return;
-
-    dos.Erase(bak_name);
-    dos.IoResult();
-    dos.TakeCritical(nullptr);
-    dos.Rename(sys_name, bak_name);
-    CheckInstallIo(run);
-    if (run.Aborted) return;
-    moved_aside = true;
-    bak.Assign(bak_name);
-    bak.Reset();
-    sys.Rewrite();
-    CheckInstallIo(run);
-    if (run.Aborted) return PutOldFileBack(run, bak, sys);
-
-    if (!bak.Eof()) {
-      s.WriteLn("New CONFIG.SYS created by MODIFYING old CONFIG.SYS.");
-      m.Delay(kWaitMs);
-      PollEscape(run);
-      if (run.Aborted) return PutOldFileBack(run, bak, sys);
-      while (!bak.Eof()) {
-        const std::string line = bak.ReadLn();
-        CheckInstallIo(run);
-        if (run.Aborted) return PutOldFileBack(run, bak, sys);
-        run.DropLine = false;
-        Setting st = RecogniseSetting(line);
-        if (st.kind == SettingKind::kFiles) {
-          run.DropLine = !st.sufficient;
-          if (st.sufficient) run.FilesOk = true;
-        } else if (st.kind == SettingKind::kBuffers) {
-          run.DropLine = !st.sufficient;
-          if (st.sufficient) run.BuffersOk = true;
-        }
-        if (!run.DropLine) {
-          sys.WriteLn(line);
-          CheckInstallIo(run);
-          if (run.Aborted) return PutOldFileBack(run, bak, sys);
-        }
-      }
-    }
-    bak.Close();
-    CheckInstallIo(run);
-    if (run.Aborted) return PutOldFileBack(run, bak, sys);
+    const ConfigSysPlan plan = PlanConfigSys({});
+    run.FilesOk = plan.files_ok;
+    run.BuffersOk = plan.buffers_ok;
+    WriteConfigSys(run, plan);
+    return;
   }
 
-  if (!run.FilesOk) sys.WriteLn("FILES=20");
-  if (!run.BuffersOk) sys.WriteLn("BUFFERS=20");
+  s.WriteLn("Existing CONFIG.SYS file saved as CONFIG.BAK");
+  m.Delay(kWaitMs);
   sys.Close();
-  CheckInstallIo(run);
-  if (run.Aborted && moved_aside) PutOldFileBack(run, bak, sys);
+  CheckInstallIo(run, sys_name);
+  PollEscape(run);
+  if (run.Aborted) return;
+
+  // CONFIG.BAK becomes the old file byte for byte, on the disk, before CONFIG.SYS is
+  // touched; CONFIG.SYS itself stays as it is until the new one replaces it.
+  std::string old_bytes;
+  if (!ReadBytes(run, sys_name, &old_bytes)) return;
+  if (!ReplaceWhole(run, bak_name, old_bytes)) return;
+
+  TextFile bak(dos);
+  bak.Assign(bak_name);
+  bak.Reset();
+  CheckInstallIo(run, bak_name);
+  if (run.Aborted) return CloseAfterFailure(dos, bak);
+  std::vector<std::string> lines;
+  if (!bak.Eof()) {
+    s.WriteLn("New CONFIG.SYS created by MODIFYING old CONFIG.SYS.");
+    m.Delay(kWaitMs);
+    PollEscape(run);
+    if (run.Aborted) return CloseAfterFailure(dos, bak);
+    if (!ReadLines(run, bak, &lines)) return CloseAfterFailure(dos, bak);
+  }
+  bak.Close();
+  CheckInstallIo(run, bak_name);
+  if (run.Aborted) return;
+
+  const ConfigSysPlan plan = PlanConfigSys(lines);
+  run.FilesOk = plan.files_ok;
+  run.BuffersOk = plan.buffers_ok;
+  WriteConfigSys(run, plan);
 }
 
 }  // namespace orv::install

@@ -1,28 +1,17 @@
 #pragma once
 // Bringing CONFIG.SYS up to FILES=20 and BUFFERS=20: the check, the question and the
-// update that keeps the old file as CONFIG.BAK.
+// update that keeps the old file as CONFIG.BAK. What the new file holds is the plan of
+// config_sys_plan.h.
 //
-// A line is a FILES (BUFFERS) setting when its command word, the first word before
-// the "=", begins with FILE (BUFFE) in any case; its value is the number after the
-// first "=". Other lines that only contain those letters (a DEVICE= path, a REM) are
-// not settings and are always kept, and lines of any length are carried over whole.
-#include <string_view>
-
+// The update never leaves CONFIG.SYS empty or partial: CONFIG.BAK is first made a
+// flushed copy of the old file, and the new text replaces CONFIG.SYS by a rename (see
+// replace_file.h). Stopped at any point (Esc, an error, a kill), the computer keeps
+// either the old CONFIG.SYS or the new one, and the old one is in CONFIG.SYS or
+// CONFIG.BAK, whole; a later run therefore never makes CONFIG.BAK of a cut-down file.
+#include "install/config_sys_plan.h"
 #include "install/install_run.h"
 
 namespace orv::install {
-
-enum class SettingKind { kNone, kFiles, kBuffers };
-
-struct Setting {
-  SettingKind kind = SettingKind::kNone;
-  bool sufficient = false;  // a value of 20 or more
-};
-
-// What a line of CONFIG.SYS sets. Lines of 5 characters or fewer are never settings;
-// a setting without "=", with a value that is not a number or that does not fit the
-// number conversion counts as not sufficient.
-Setting RecogniseSetting(std::string_view line);
 
 // The drive whose root holds CONFIG.SYS: TargetDrive, or C when the target is a hard
 // disk after C.
@@ -30,10 +19,9 @@ char ConfigDriveOf(const InstallRun& run);
 // Asks whether to update CONFIG.SYS when it does not already set both values high
 // enough, and updates it after a yes.
 void ConfigSysStep(InstallRun& run);
-// True when CONFIG.SYS exists and sets FILES and BUFFERS to 20 or more.
+// True when CONFIG.SYS exists and the update would leave it as it is.
 bool ConfigSysIsSufficient(InstallRun& run);
-// Saves CONFIG.SYS as CONFIG.BAK and writes the new CONFIG.SYS: the old lines except
-// the FILES and BUFFERS settings that are too small, then the missing settings.
+// Saves CONFIG.SYS as CONFIG.BAK and writes the new CONFIG.SYS.
 void UpdateConfigSys(InstallRun& run);
 
 }  // namespace orv::install

@@ -21,6 +21,7 @@ constexpr int kPromptWidth = 71;
 constexpr int kArchiveWaitMs = 500;
 constexpr char kIncorrectDisk[] = "Incorrect Disk, files not found.  INSERT CORRECT DISK.";
 constexpr char kNoSpace[] = "***** INSUFFICIENT DISK SPACE, INSTALL ABORTED! *****";
+constexpr char kNoSpaceText[] = "INSUFFICIENT DISK SPACE, INSTALL ABORTED!";
 
 std::string SourceName(const InstallRun& run, std::string_view file) {
   return (std::string(1, run.SourceDrive) + ":" + std::string(file)).substr(0, kFileNameMax);
@@ -129,7 +130,7 @@ void EndAtLine24(InstallRun& run) {
   s.GotoXY(1, 24);
   s.WriteLn();
   s.SetCursorVisible(true);
-  throw ProgramEnd{0};
+  throw ProgramEnd{run.m.exit_status};
 }
 
 void DeArchive(InstallRun& run, std::string_view archive) {
@@ -151,6 +152,9 @@ void DeArchive(InstallRun& run, std::string_view archive) {
     f.Close();
     s.WriteLn();
     s.WriteLn(kNoSpace);
+    m.exit_status = 1;
+    m.ErrorLine(*found + " needs " + std::to_string(2 * size) + " bytes free on " +
+                run.TargetDrive + ": (" + std::to_string(free) + "): " + kNoSpaceText);
     EndAtLine24(run);
   }
   f.Close();
@@ -177,8 +181,10 @@ void DeArchive(InstallRun& run, std::string_view archive) {
   m.Flush();  // the progress screen stands while the archive runs
   const std::string command = *found + " -o " + run.Target();
   const std::size_t blank = command.find(' ');
-  const std::uint16_t result = StartArchive(run, command.substr(0, blank), command.substr(blank));
-  if (result != 0) ReportError(run, result);
+  const ArchiveOutcome result = StartArchive(run, command.substr(0, blank), command.substr(blank));
+  // The error window stands over the progress screen, which says what happened.
+  if (result.code != 0)
+    ReportError(run, result.code, result.detail.empty() ? *found : result.detail);
   run.EraseWindow(run.ProgressWindow);
 }
 

@@ -24,7 +24,8 @@ void DiskRequest(InstallRun& run, std::string_view check_file, std::string_view 
 bool RunDiskStep(InstallRun& run, const InstallStep& step);
 // Checks the free space on the target drive (twice the archive's size), then runs
 // the archive in the ProgressWindow with " -o " and the target as its parameters.
-// Too little space ends the program (exit code 0); a failed start is reported.
+// Too little space ends the program (exit status 1); a failed start or a failed
+// unpacking is reported.
 void DeArchive(InstallRun& run, std::string_view archive);
 
 // The archive as the file search finds it: the name as given, then in the directory
@@ -32,7 +33,8 @@ void DeArchive(InstallRun& run, std::string_view archive);
 std::optional<std::string> FindArchive(InstallRun& run, std::string_view name);
 
 // Puts the cursor at column 1 of screen line 24, writes a line end, restores the
-// normal cursor and ends the program with exit code 0, leaving the screen as it is.
+// normal cursor and ends the program with the machine's exit status, leaving the
+// screen as it is.
 [[noreturn]] void EndAtLine24(InstallRun& run);
 
 }  // namespace orv::install

@@ -39,14 +39,14 @@ bool DirectoryExists(InstallRun& run, std::string_view path) {
   return TakeResult(dos) == 0;
 }
 
-void CheckInstallIo(InstallRun& run) {
+void CheckInstallIo(InstallRun& run, std::string_view file) {
   Dos& dos = run.m.dos;
   std::uint16_t code = dos.IoResult();
   int critical = 0;
   bool had_critical = dos.TakeCritical(&critical);
   if (code == 0) return;
   if (had_critical) code = static_cast<std::uint16_t>(kCriticalBase + critical);
-  ReportError(run, code);
+  ReportError(run, code, file);
 }
 
 }  // namespace orv::install

@@ -13,9 +13,10 @@ bool FileExists(InstallRun& run, std::string_view name);
 // the path the current directory of that drive; true when that succeeded. Drive and
 // directory stay current. Takes its own I/O result.
 bool DirectoryExists(InstallRun& run, std::string_view path);
-// Takes the pending I/O result and reports it when it is not 0. A DOS critical error
-// recorded beside it is reported as the run-time error 150 + its code, as the
-// product's run-time library turns critical errors into I/O results.
-void CheckInstallIo(InstallRun& run);
+// Takes the pending I/O result and reports it when it is not 0, naming the file in the
+// line for standard error when given. A DOS critical error recorded beside it is
+// reported as the run-time error 150 + its code, as the product's run-time library
+// turns critical errors into I/O results.
+void CheckInstallIo(InstallRun& run, std::string_view file = {});
 
 }  // namespace orv::install

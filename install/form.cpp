@@ -202,11 +202,19 @@ void RunInstallForm(InstallRun& run) {
   run.ModuleAnswer.fill('N');
   run.CurrentField = 1;
 
-  if (!MakeMainWindow(run)) throw ProgramEnd{0};
-  s.SetCursorVisible(false);
-  bool shown = run.ShowWindow(run.MainWindow);
-  s.SetCursorVisible(true);
-  if (!shown) throw ProgramEnd{0};
+  // Without its window nothing of the form can be shown: the program ends at once,
+  // with nothing installed.
+  const bool made = MakeMainWindow(run);
+  bool shown = false;
+  if (made) {
+    s.SetCursorVisible(false);
+    shown = run.ShowWindow(run.MainWindow);
+    s.SetCursorVisible(true);
+  }
+  if (!shown) {
+    m.ErrorLine("The window of the install form could not be shown; nothing was installed.");
+    throw ProgramEnd{1};
+  }
 
   DrawForm(run);
   do {

@@ -42,9 +42,11 @@ struct InstallRun {
 
   // CONFIG.SYS update.
   char ConfigDrive = 'C';
-  bool FilesOk = false;
-  bool BuffersOk = false;
-  bool DropLine = false;
+  bool FilesOk = false;    // no FILES line had to be added
+  bool BuffersOk = false;  // no BUFFERS line had to be added
+
+  // An error was reported: the installation is not complete, whatever follows.
+  bool ErrorReported = false;
 
   // The windows, and the order in which they are shown (the last is on top).
   PopupWindow MainWindow;

@@ -11,10 +11,12 @@ namespace {
 constexpr std::uint8_t kErrorAttr = 0x07;
 }  // namespace
 
-void ReportError(InstallRun& run, std::uint16_t code) {
+void ReportError(InstallRun& run, std::uint16_t code, std::string_view about) {
   if (code == 0) return;
   Machine& m = run.m;
   const std::string msg = ErrorMessage(code);
+  run.ErrorReported = true;
+  m.ErrorLine(about.empty() ? msg : std::string(about) + ": " + msg);
   WindowStyle style;
   style.framed = true;
   style.window_attr = style.frame_attr = style.title_attr = kErrorAttr;

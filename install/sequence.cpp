@@ -162,6 +162,11 @@ void FinishInstall(InstallRun& run) {
     s.WriteLn("    4. Refer to the Getting Started manual to assist you as needed.");
     s.WriteLn();
   }
+  // A script learns the outcome from the exit status: 0 only for an installation
+  // that went through (also with no modules chosen), 1 when it was aborted or an
+  // error was shown on the way.
+  m.exit_status = run.Aborted || run.ErrorReported ? 1 : 0;
+  if (run.Aborted) m.ErrorLine("Installation was aborted and is not complete.");
   EndAtLine24(run);
 }
 

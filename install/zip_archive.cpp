@@ -74,13 +74,14 @@ std::uint32_t Crc32(std::string_view data) {
   return c ^ 0xFFFFFFFFu;
 }
 
-void ZipWriter::Add(std::string name, std::string data, std::uint32_t unix_mode) {
-  entries_.push_back({std::move(name), std::move(data), unix_mode});
+void ZipWriter::Add(std::string name, std::string data, std::uint32_t unix_mode,
+                    std::uint16_t method) {
+  entries_.push_back({std::move(name), std::move(data), unix_mode, method});
 }
 
 void ZipWriter::AddDirectory(std::string name) {
   if (name.empty() || name.back() != '/') name += '/';
-  entries_.push_back({std::move(name), {}, 0});
+  entries_.push_back({std::move(name), {}, 0, 0});
 }
 
 std::string ZipWriter::Build(std::string_view stub) const {
@@ -93,7 +94,7 @@ std::string ZipWriter::Build(std::string_view stub) const {
     Put32(out, kLocalHeader);
     Put16(out, kNeeded);
     Put16(out, 0);  // flags
-    Put16(out, 0);  // stored
+    Put16(out, e.method);
     Put16(out, kDosTime);
     Put16(out, kDosDate);
     Put32(out, crc);
@@ -110,8 +111,8 @@ std::string ZipWriter::Build(std::string_view stub) const {
     Put32(central, kCentralHeader);
     Put16(central, e.unix_mode != 0 ? kMadeByUnix : kMadeByDos);
     Put16(central, kNeeded);
-    Put16(central, 0);
-    Put16(central, 0);
+    Put16(central, 0);  // flags
+    Put16(central, e.method);
     Put16(central, kDosTime);
     Put16(central, kDosDate);
     Put32(central, crc);

@@ -25,9 +25,11 @@ class ZipWriter {
     std::string name;  // as stored, "/" between directories; a trailing "/" for a directory
     std::string data;
     std::uint32_t unix_mode = 0;  // 0: a DOS entry
+    std::uint16_t method = 0;     // the method named in the headers; the data is stored as given
   };
 
-  void Add(std::string name, std::string data, std::uint32_t unix_mode = 0);
+  void Add(std::string name, std::string data, std::uint32_t unix_mode = 0,
+           std::uint16_t method = 0);
   void AddDirectory(std::string name);
   // The archive behind the stub, with offsets counted from the start of the file, as
   // a self-extracting archive has them.

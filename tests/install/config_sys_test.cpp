@@ -40,12 +40,51 @@ TEST(ConfigSysSetting, RecognisedByTheCommandWordBeforeTheEqualsSign) {
       {"REM FILES=10", SettingKind::kNone, false},
       {";BUFFERS=10", SettingKind::kNone, false},
       {"SHELL=C:\\COMMAND.COM /E:512 /P", SettingKind::kNone, false},
+      // Forms of real files: "!" and "?" before the command word (always, or asked
+      // for at start-up), "?" before the "=", a second BUFFERS number, tabs.
+      {"!FILES=40", SettingKind::kFiles, true},
+      {"?FILES=40", SettingKind::kFiles, true},
+      {"!BUFFERS=20", SettingKind::kBuffers, true},
+      {"?BUFFERS=10", SettingKind::kBuffers, false},
+      {"FILES?=40", SettingKind::kFiles, true},
+      {"BUFFERS=99,8", SettingKind::kBuffers, true},
+      {"BUFFERS=40,0", SettingKind::kBuffers, true},
+      {"BUFFERS=10,0", SettingKind::kBuffers, false},
+      {"BUFFERS = 30 , 4", SettingKind::kBuffers, true},
+      {"FILES=\t40", SettingKind::kFiles, true},
+      {"FILES\t=\t40", SettingKind::kFiles, true},
+      {"FILES=40\t; enough for the network", SettingKind::kFiles, true},
+      {"FILES=40 ;enough", SettingKind::kFiles, true},
+      {"FILES=40;enough", SettingKind::kFiles, true},
+      {"FILES=10\t;too few", SettingKind::kFiles, false},
+      {"!DEVICE=C:\\FILES\\X.SYS", SettingKind::kNone, false},
+      {"REM !FILES=10", SettingKind::kNone, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     Setting s = RecogniseSetting(c.line);
     EXPECT_EQ(s.kind, c.kind);
     EXPECT_EQ(s.sufficient, c.sufficient);
+  }
+}
+
+TEST(ConfigSysSetting, RaisedToTwentyWhereItStands) {
+  struct Case {
+    const char* line;
+    const char* raised;
+  };
+  for (const Case& c : std::vector<Case>{{"FILES=10", "FILES=20"},
+                                         {"!BUFFERS=10,0", "!BUFFERS=20,0"},
+                                         {"  Files = 8 ; few", "  Files = 20 ; few"},
+                                         {"FILES=\t5\t;x", "FILES=\t20\t;x"},
+                                         {"FILES?=12", "FILES?=20"},
+                                         {"FILES=", "FILES=20"},
+                                         {"FILES=many", "FILES=20"},
+                                         {"BUFFERS=,4", "BUFFERS=20,4"},
+                                         {"FILES 30", "FILES=20"},
+                                         {"  FILES\t30", "  FILES=20"}}) {
+    EXPECT_EQ(RaiseSetting(c.line), c.raised) << c.line;
+    EXPECT_TRUE(RecogniseSetting(RaiseSetting(c.line)).sufficient) << c.line;
   }
 }
 
@@ -72,6 +111,7 @@ struct ConfigSysFixture : testing::InstallFixture {
   }
   std::filesystem::path Sys() const { return drives.Drive('C') / "CONFIG.SYS"; }
   std::filesystem::path Bak() const { return drives.Drive('C') / "CONFIG.BAK"; }
+  std::filesystem::path Temporary() const { return drives.Drive('C') / "CONFIG.$$$"; }
   std::optional<std::string> Content(const std::filesystem::path& p) const {
     if (!std::filesystem::exists(p)) return std::nullopt;
     return ScratchDrives::Read(p);
@@ -158,18 +198,76 @@ TEST_F(ConfigSysUpdate, ConfigSysOnTheTargetDriveWhenItIsNotAHardDisk) {
 }
 
 TEST_F(ConfigSysUpdate, EscDuringAWaitStopsTheUpdateAndKeepsTheOldFile) {
-  // Esc due in each of the three waits of two seconds.
+  // Esc due in each of the three waits of two seconds. By the third the screen has
+  // said that the old file is saved as CONFIG.BAK, and it is.
+  const std::string old = "DEVICE=X.SYS\r\nFILES=10\r\n";
   for (int at : {1000, 3000, 5000}) {
     SCOPED_TRACE(at);
     ConfigSysFixture t;
-    ScratchDrives::Write(t.Sys(), "DEVICE=X.SYS\r\nFILES=10\r\n");
+    ScratchDrives::Write(t.Sys(), old);
     t.con.Type("Y");
     t.con.Press(key::kEsc, at);
     ConfigSysStep(t.run);
     EXPECT_TRUE(t.run.Aborted);
-    EXPECT_EQ(t.Content(t.Sys()), "DEVICE=X.SYS\r\nFILES=10\r\n");
-    EXPECT_EQ(t.Content(t.Bak()), std::nullopt);
+    EXPECT_EQ(t.Content(t.Sys()), old);
+    EXPECT_EQ(t.Content(t.Bak()), at > 4000 ? std::optional<std::string>(old) : std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(t.Temporary()));
   }
+}
+
+// The update's waits are where a user gives up or the computer is switched off: at
+// none of them is CONFIG.SYS anything but the old file, whole.
+TEST_F(ConfigSysUpdate, DuringEveryWaitConfigSysIsTheOldFileWhole) {
+  const std::string old = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=10\r\nBUFFERS=99,8\r\n";
+  ScratchDrives::Write(Sys(), old);
+  std::vector<std::optional<std::string>> sys_seen, bak_seen;
+  con.on_delay = [&](int ms) {
+    if (ms != 2000) return;
+    sys_seen.push_back(Content(Sys()));
+    bak_seen.push_back(Content(Bak()));
+  };
+  con.Type("Y");
+  ConfigSysStep(run);
+  EXPECT_FALSE(run.Aborted);
+  ASSERT_EQ(sys_seen.size(), 3u);
+  for (const auto& seen : sys_seen) EXPECT_EQ(seen, old);
+  EXPECT_EQ(bak_seen[2], old);  // saved before the last wait
+  EXPECT_EQ(Content(Sys()), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nBUFFERS=99,8\r\nFILES=20\r\n");
+  EXPECT_EQ(Content(Bak()), old);
+  EXPECT_FALSE(std::filesystem::exists(Temporary()));
+}
+
+TEST_F(ConfigSysUpdate, ALeftoverTemporaryFileIsReplacedNotWrittenThrough) {
+  // A run killed while writing left CONFIG.$$$ behind; here it is even a link to a
+  // file elsewhere, which must not be touched.
+  const std::filesystem::path elsewhere = drives.Drive('E') / "KEEP.TXT";
+  ScratchDrives::Write(elsewhere, "keep me");
+  std::filesystem::create_symlink(elsewhere, Temporary());
+  ScratchDrives::Write(Sys(), "FILES=10\r\n");
+  con.Type("Y");
+  ConfigSysStep(run);
+  EXPECT_FALSE(run.Aborted);
+  EXPECT_EQ(Content(Sys()), "FILES=20\r\nBUFFERS=20\r\n");
+  EXPECT_EQ(Content(Bak()), "FILES=10\r\n");
+  EXPECT_EQ(ScratchDrives::Read(elsewhere), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Temporary())));
+}
+
+TEST_F(ConfigSysUpdate, AMenuFileGetsItsLinesInEachConfiguration) {
+  const std::string old =
+      "[MENU]\r\nMENUITEM=NET\r\nMENUITEM=LOCAL\r\n[NET]\r\n!FILES=40\r\nBUFFERS=10,0\r\n"
+      "[LOCAL]\r\nDEVICE=C:\\DOS\\EMM386.EXE\r\n";
+  ScratchDrives::Write(Sys(), old);
+  con.Type("Y");
+  ConfigSysStep(run);
+  EXPECT_EQ(Content(Sys()),
+            "[MENU]\r\nMENUITEM=NET\r\nMENUITEM=LOCAL\r\n[NET]\r\n!FILES=40\r\nBUFFERS=20,0\r\n"
+            "[LOCAL]\r\nDEVICE=C:\\DOS\\EMM386.EXE\r\nFILES=20\r\nBUFFERS=20\r\n");
+  EXPECT_EQ(Content(Bak()), old);
+  // Once updated, the file is left alone.
+  ConfigSysFixture again;
+  ScratchDrives::Write(again.Sys(), *Content(Sys()));
+  EXPECT_TRUE(ConfigSysIsSufficient(again.run));
 }
 
 TEST_F(ConfigSysUpdate, AFailedRenameIsReportedAndLeavesConfigSysAsItWas) {
@@ -184,6 +282,9 @@ TEST_F(ConfigSysUpdate, AFailedRenameIsReportedAndLeavesConfigSysAsItWas) {
   EXPECT_TRUE(run.Aborted);
   EXPECT_NE(message.find(" File access denied "), std::string::npos) << message;
   EXPECT_EQ(Content(Sys()), "FILES=10\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Temporary()));
+  // Without the screen the error reaches standard error, naming the file.
+  EXPECT_EQ(con.error_lines, std::vector<std::string>{"C:\\CONFIG.BAK: File access denied"});
 }
 
 TEST_F(ConfigSysUpdate, AConfigSysThatCannotBeOpenedIsReportedNotReplaced) {
@@ -238,14 +339,76 @@ TEST_F(ConfigSysUpdate, AFailureAtAnyStepNeverLosesTheOldConfigSys) {
     if (t.run.Aborted) {
       ++failures;
       EXPECT_EQ(t.Content(t.Sys()), old);
+      // CONFIG.BAK, when made, is the old file whole.
+      if (t.Content(t.Bak())) {
+        EXPECT_EQ(t.Content(t.Bak()), old);
+      }
     } else {
-      // Only the deletion of the old CONFIG.BAK may fail without consequence.
+      // Only the removal of a leftover temporary file may fail without consequence.
       EXPECT_EQ(t.Content(t.Sys()), updated);
       EXPECT_EQ(t.Content(t.Bak()), old);
     }
+    EXPECT_FALSE(std::filesystem::exists(t.Temporary()));
     EXPECT_EQ(t.dos.PendingResult(), 0);
   }
   EXPECT_GT(failures, 10);
+}
+
+// The durable order on the host: CONFIG.BAK is a flushed copy before anything else
+// happens, CONFIG.SYS is only ever replaced by a rename of a flushed file, and each
+// rename is followed by a flush of the folder.
+TEST_F(ConfigSysUpdate, TheOldFileIsSavedBeforeTheNewOneReplacesIt) {
+  ScratchDrives::Write(Sys(), "FILES=10\r\n");
+  HostTrace trace;
+  dos.trace = &trace;
+  UpdateConfigSys(run);
+  ASSERT_FALSE(run.Aborted);
+  std::vector<std::string> ops;
+  const std::string root = drives.Drive('C').string() + "/";
+  for (std::string op : trace.ops) {
+    for (std::size_t at; (at = op.find(root)) != std::string::npos;) op.erase(at, root.size());
+    ops.push_back(op);
+  }
+  const std::string dir = drives.Drive('C').string();
+  EXPECT_EQ(ops,
+            (std::vector<std::string>{"create CONFIG.$$$", "write CONFIG.$$$", "fsync CONFIG.$$$",
+                                      "rename CONFIG.$$$ CONFIG.BAK", "fsyncdir " + dir,
+                                      "create CONFIG.$$$", "write CONFIG.$$$", "fsync CONFIG.$$$",
+                                      "rename CONFIG.$$$ CONFIG.SYS", "fsyncdir " + dir}));
+}
+
+// A failure of any host change or flush of the update (a full disk, a missing right)
+// is reported and loses nothing either.
+TEST_F(ConfigSysUpdate, AHostFailureAtAnyStepNeverLosesTheOldConfigSys) {
+  const std::string old = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=10\r\nBUFFERS=40\r\n";
+  const std::string updated = "DEVICE=C:\\DOS\\HIMEM.SYS\r\nBUFFERS=40\r\nFILES=20\r\n";
+  int failures = 0;
+  for (long at = 1;; ++at) {
+    SCOPED_TRACE(at);
+    ConfigSysFixture t;
+    ScratchDrives::Write(t.Sys(), old);
+    HostTrace trace;
+    trace.fail_at = at;
+    t.dos.trace = &trace;
+    UpdateConfigSys(t.run);
+    if (trace.count < at) {
+      EXPECT_FALSE(t.run.Aborted);
+      EXPECT_EQ(t.Content(t.Sys()), updated);
+      break;
+    }
+    EXPECT_TRUE(t.run.Aborted);
+    failures += t.run.Aborted;
+    // The old file, or (a failed flush of the folder after the last rename) the new one
+    // beside the old one's copy.
+    const std::optional<std::string> sys = t.Content(t.Sys()), bak = t.Content(t.Bak());
+    EXPECT_TRUE(sys == old || (sys == updated && bak == old)) << (sys ? *sys : "no CONFIG.SYS");
+    if (bak) {
+      EXPECT_EQ(bak, old);
+    }
+    EXPECT_FALSE(std::filesystem::exists(t.Temporary()));
+    EXPECT_EQ(t.dos.PendingResult(), 0);
+  }
+  EXPECT_GE(failures, 9);
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ struct DiskFixture : testing::InstallFixture {
   std::string error_row;
 };
 
+// A shell script on the disk in place of an archive program.
+void WriteScript(const fs::path& p, const std::string& body) {
+  ScratchDrives::Write(p, "#!/bin/sh\n" + body);
+  fs::permissions(p, fs::perms::owner_all);
+}
+
 std::string SampleZip(std::string_view stub = {}) {
   ZipWriter z;
   z.Add("PR.EXE", "program");
@@ -228,6 +234,179 @@ TEST_F(DeArchiveTest, AnArchiveThatFailsWhileUnpackingIsReportedNotTakenForDone)
   EXPECT_NE(error_row.find(" ERROR #11 "), std::string::npos) << error_row;
 }
 
+TEST_F(DeArchiveTest, APasswordProtectedEntryIsRefusedAndSaysSo) {
+  ScratchDrives::Write(
+      Disk() / "PRZIP.EXE",
+      testing::MadeByZip(drives.root(), {{"PLAIN.TXT", "plain"}, {"SECRET.TXT", "secret"}},
+                         "secret"));
+  const std::vector<std::string> before = drives.Tree();
+  std::string progress;
+  con.before_take = [this, &progress] {
+    if (progress.empty()) progress = m.screen.Text();
+    if (error_row.empty()) error_row = Row(12);
+  };
+  DeArchive(run, "PRZIP.EXE");
+  EXPECT_TRUE(run.Aborted);
+  EXPECT_NE(error_row.find(" File access denied "), std::string::npos) << error_row;
+  EXPECT_NE(progress.find("A:PRZIP.EXE: PLAIN.TXT is password-protected and cannot be unpacked"),
+            std::string::npos)
+      << progress;
+  ASSERT_EQ(con.error_lines.size(), 1u);
+  EXPECT_NE(con.error_lines[0].find("password-protected"), std::string::npos) << con.error_lines[0];
+  EXPECT_EQ(drives.Tree(), before);  // nothing unpacked, no folder left behind
+}
+
+TEST_F(DeArchiveTest, AFileUnzipPassesOverFailsTheStepNamingIt) {
+  // An entry in a method unzip cannot unpack (14, LZMA) beside one it can.
+  ZipWriter z;
+  z.Add("GOOD.TXT", "good");
+  z.Add("ODD.TXT", "odd data", 0, 14);
+  ScratchDrives::Write(Disk() / "PRZIP.EXE", z.Build(DosStubProgram("stub")));
+  const std::vector<std::string> before = drives.Tree();
+  WatchErrors();
+  DeArchive(run, "PRZIP.EXE");
+  EXPECT_TRUE(run.Aborted);
+  EXPECT_NE(error_row.find(" ERROR #11 "), std::string::npos) << error_row;
+  ASSERT_EQ(con.error_lines.size(), 1u);
+  EXPECT_NE(con.error_lines[0].find("A:PRZIP.EXE: ODD.TXT was not unpacked"), std::string::npos)
+      << con.error_lines[0];
+  EXPECT_EQ(drives.Tree(), before);
+}
+
+TEST_F(DeArchiveTest, FilesTakeTheNamesDosWouldStore) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> existing;  // files and directories ("/" at the end) in the target
+    std::string entry;
+    std::vector<std::string> after;  // the target's tree afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a lower-case entry over an upper-case file", {"DEMO.TXT"}, "demo.txt", {"DEMO.TXT"}},
+      {"an upper-case entry over a lower-case file", {"demo.txt"}, "DEMO.TXT", {"DEMO.TXT"}},
+      {"a mixed-case entry over two spellings", {"demo.txt", "Demo.Txt"}, "dEMO.txt", {"DEMO.TXT"}},
+      {"a new file", {}, "new.txt", {"NEW.TXT"}},
+      {"into a directory there in another case",
+       {"Samples/", "Samples/readme.txt"},
+       "SAMPLES/README.TXT",
+       {"Samples", "Samples/README.TXT"}},
+      {"a new directory", {}, "data/pr.txt", {"DATA", "DATA/PR.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskFixture f;
+    for (const std::string& e : c.existing) {
+      if (e.back() == '/') {
+        fs::create_directories(f.Target() / e);
+      } else {
+        ScratchDrives::Write(f.Target() / e, "old");
+      }
+    }
+    ZipWriter z;
+    z.Add(c.entry, "new");
+    ScratchDrives::Write(f.Disk() / "PRZIP.EXE", z.Build(DosStubProgram("stub")));
+    DeArchive(f.run, "PRZIP.EXE");
+    EXPECT_FALSE(f.run.Aborted);
+    std::vector<std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(f.Target()))
+      tree.push_back(e.path().lexically_relative(f.Target()).generic_string());
+    std::sort(tree.begin(), tree.end());
+    EXPECT_EQ(tree, c.after);
+    EXPECT_EQ(ScratchDrives::Read(f.Target() / c.after.back()), "new");
+  }
+}
+
+TEST_F(DeArchiveTest, ALinkInTheTargetIsNeverFollowed) {
+  const fs::path elsewhere = drives.root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  ScratchDrives::Write(elsewhere / "KEEP.TXT", "keep");
+  // A directory of the archive where the target has a link: refused, naming it, and
+  // nothing of the archive is moved in.
+  fs::create_directory_symlink(elsewhere, Target() / "SAMPLES");
+  ZipWriter z;
+  z.Add("DEMO.TXT", "demo");
+  z.Add("SAMPLES/README.TXT", "readme");
+  ScratchDrives::Write(Disk() / "PRZIP.EXE", z.Build(DosStubProgram("stub")));
+  WatchErrors();
+  DeArchive(run, "PRZIP.EXE");
+  EXPECT_TRUE(run.Aborted);
+  EXPECT_NE(error_row.find(" File access denied "), std::string::npos) << error_row;
+  ASSERT_EQ(con.error_lines.size(), 1u);
+  EXPECT_NE(con.error_lines[0].find("C:\\ORV\\SAMPLES is a link"), std::string::npos)
+      << con.error_lines[0];
+  EXPECT_FALSE(fs::exists(Target() / "DEMO.TXT"));
+  EXPECT_FALSE(fs::exists(elsewhere / "README.TXT"));
+
+  // A file of the archive where the target has a link: the link is replaced, the file
+  // it pointed to stays as it was.
+  DiskFixture f;
+  const fs::path outside = f.drives.root() / "OUTSIDE.TXT";
+  ScratchDrives::Write(outside, "outside");
+  fs::create_symlink(outside, f.Target() / "DEMO.TXT");
+  ZipWriter one;
+  one.Add("DEMO.TXT", "demo");
+  ScratchDrives::Write(f.Disk() / "PRZIP.EXE", one.Build(DosStubProgram("stub")));
+  DeArchive(f.run, "PRZIP.EXE");
+  EXPECT_FALSE(f.run.Aborted);
+  EXPECT_FALSE(fs::is_symlink(f.Target() / "DEMO.TXT"));
+  EXPECT_EQ(ScratchDrives::Read(f.Target() / "DEMO.TXT"), "demo");
+  EXPECT_EQ(ScratchDrives::Read(outside), "outside");
+}
+
+TEST_F(DeArchiveTest, AFolderLeftByAKilledUnpackingIsCleanedUp) {
+  fs::create_directories(Target() / "$UNPACK.abc123" / "DATA");
+  ScratchDrives::Write(Target() / "$UNPACK.abc123" / "DATA" / "HALF.TXT", "half");
+  ScratchDrives::Write(Disk() / "PRZIP.EXE", SampleZip());
+  DeArchive(run, "PRZIP.EXE");
+  EXPECT_FALSE(run.Aborted);
+  std::vector<std::string> top;
+  for (const auto& e : fs::directory_iterator(Target()))
+    top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"DATA", "PR.EXE"}));
+}
+
+TEST_F(DeArchiveTest, TheArchiveProgramRunsWithoutATerminalOrInput) {
+  const fs::path record = drives.root() / "session.txt";
+  fs::copy_file("/proc/self/exe", Disk() / "PRZIP.EXE");
+  m.env["ORV_TEST_RECORD_SESSION"] = record.string();
+  DeArchive(run, "PRZIP.EXE");
+  EXPECT_FALSE(run.Aborted);
+  EXPECT_EQ(ScratchDrives::Read(record), "own session\nno terminal\ninput /dev/null\n");
+}
+
+TEST_F(DeArchiveTest, TheArchiveProgramsOutputShowsWhileItRuns) {
+  // The program says one line, then waits (at most five seconds) for a sign that the
+  // line has reached the screen before it goes on.
+  const fs::path flag = drives.root() / "seen";
+  WriteScript(
+      Disk() / "PRZIP.EXE",
+      "echo 'unpacking part one'\n"
+      "i=0; while [ ! -e \"$ORV_TEST_FLAG\" ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done\n"
+      "if [ -e \"$ORV_TEST_FLAG\" ]; then echo 'part two' > \"$ORV_TEST_FLAG.result\"; fi\n");
+  m.env["ORV_TEST_FLAG"] = flag.string();
+  int shown_at_row = 0;
+  con.on_present = [&] {
+    if (shown_at_row != 0) return;
+    for (int r = 1; r <= 25; ++r)
+      if (Row(r).find("unpacking part one") != std::string::npos) shown_at_row = r;
+    if (shown_at_row != 0) ScratchDrives::Write(flag, "");
+  };
+  DeArchive(run, "PRZIP.EXE");
+  EXPECT_FALSE(run.Aborted);
+  EXPECT_EQ(shown_at_row, 4);  // under the heading, "Please Wait..." and a blank line
+  EXPECT_EQ(ScratchDrives::Read(drives.root() / "seen.result"), "part two\n");
+}
+
+TEST_F(DeArchiveTest, AnArchiveProgramThatFailsFailsTheStep) {
+  WriteScript(Disk() / "PRZIP.EXE", "echo 'cannot go on'\nexit 3\n");
+  WatchErrors();
+  DeArchive(run, "PRZIP.EXE");
+  EXPECT_TRUE(run.Aborted);
+  EXPECT_NE(error_row.find(" ERROR #11 "), std::string::npos) << error_row;
+  EXPECT_EQ(con.error_lines,
+            std::vector<std::string>{"A:PRZIP.EXE: ended with exit status 3: ERROR #11"});
+}
+
 TEST_F(DeArchiveTest, AMissingArchiveIsSkippedWithoutAMessage) {
   const std::string before = m.screen.Text();
   DeArchive(run, "PRZIP.EXE");
@@ -265,7 +444,7 @@ TEST_F(DeArchiveTest, TooLittleSpaceEndsTheProgramWithItsMessage) {
         try {
           DeArchive(run, "PRZIP.EXE");
         } catch (const ProgramEnd& e) {
-          EXPECT_EQ(e.exit_code, 0);
+          EXPECT_EQ(e.exit_code, 1);  // the installation is not complete
           throw;
         }
       },

@@ -2,6 +2,8 @@
 // distribution of the built maker and mapped drives in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,19 +80,17 @@ TEST_F(InstallProgram, NoModulesInstallsTheSamplesAndTheMainProgram) {
   EXPECT_TRUE(fs::is_regular_file(Target() / "DEMO.TXT"));
   EXPECT_TRUE(fs::is_regular_file(Target() / "ORV.EXE"));
   EXPECT_FALSE(fs::exists(Target() / "GL.EXE"));
-  EXPECT_NE(r.out.find("No modules were selected to be installed."), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("No modules were selected to be installed."), std::string::npos) << r.out;
 }
 
 TEST_F(InstallProgram, TheNextDiskIsAskedForAndTheEndOfInputAbortsTheInstallation) {
   MakeDistribution(false);
   ProgramRun r = Install(drives.root() / "dist" / "DISK1", FormKeys("NNNNNNNN") + "\n");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(fs::is_regular_file(Target() / "DEMO.TXT"));
   EXPECT_FALSE(fs::exists(Target() / "ORV.EXE"));
   // The disk prompt met the end of the input, which counts as Esc.
-  EXPECT_NE(r.out.find("WARNING: Installation was aborted and is not complete."),
-            std::string::npos)
+  EXPECT_NE(r.out.find("WARNING: Installation was aborted and is not complete."), std::string::npos)
       << r.out;
 }
 
@@ -101,13 +101,143 @@ TEST_F(InstallProgram, AnArchiveWithAParentDirectoryEntryIsRefused) {
   z.Add("../../ESCAPE.TXT", "outside");
   ScratchDrives::Write(drives.root() / "dist" / "GLZIP.EXE", z.Build(DosStubProgram("stub")));
   ProgramRun r = Install(drives.root() / "dist", FormKeys("YNNNNNNN") + "\n");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("install: A:GLZIP.EXE: refused, it holds \"../../ESCAPE.TXT\", outside "
+                       "C:\\ORV\\: File access denied\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_FALSE(fs::exists(Target() / "GL.EXE"));
   for (const std::string& f : drives.Tree()) EXPECT_EQ(f.find("ESCAPE"), std::string::npos) << f;
   EXPECT_FALSE(fs::exists(drives.root().parent_path() / "ESCAPE.TXT"));
-  EXPECT_NE(r.out.find("WARNING: Installation was aborted and is not complete."),
-            std::string::npos)
+  EXPECT_NE(r.out.find("WARNING: Installation was aborted and is not complete."), std::string::npos)
       << r.out;
+}
+
+// CONFIG.SYS files as real set-ups write them, through the whole installation.
+TEST_F(InstallProgram, RealConfigSysFormsKeepWhatTheyHave) {
+  MakeDistribution(true);
+  struct Case {
+    const char* what;
+    std::string old_sys;
+    std::string new_sys;  // empty: left alone, no CONFIG.BAK
+  };
+  const std::vector<Case> cases = {
+      {"FreeDOS forms with enough", "!FILES=40\r\n?BUFFERS=25\r\nDOS=HIGH\r\n", ""},
+      {"a second BUFFERS number", "FILES=30\r\nBUFFERS=99,8\r\n", ""},
+      {"tabs around the equals sign and before a comment",
+       "FILES\t=\t40\t; handles for the network\r\nBUFFERS=\t40,0\r\n", ""},
+      {"FreeDOS FILES with too few buffers", "!FILES=40\r\nBUFFERS=10,0\r\n",
+       "!FILES=40\r\nBUFFERS=20\r\n"},
+      {"a menu file",
+       "[MENU]\r\nMENUITEM=NET, Network\r\nMENUITEM=PLAIN, Plain\r\n[COMMON]\r\n"
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\n[NET]\r\nFILES=40\r\nBUFFERS=15,0\r\n[PLAIN]\r\n"
+       "DEVICE=C:\\DOS\\EMM386.EXE NOEMS\r\n",
+       "[MENU]\r\nMENUITEM=NET, Network\r\nMENUITEM=PLAIN, Plain\r\n[COMMON]\r\n"
+       "DEVICE=C:\\DOS\\HIMEM.SYS\r\n[NET]\r\nFILES=40\r\nBUFFERS=20,0\r\n[PLAIN]\r\n"
+       "DEVICE=C:\\DOS\\EMM386.EXE NOEMS\r\nFILES=20\r\nBUFFERS=20\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path sys = drives.Drive('C') / "CONFIG.SYS", bak = drives.Drive('C') / "CONFIG.BAK";
+    fs::remove_all(Target());
+    fs::remove(bak);
+    ScratchDrives::Write(sys, c.old_sys);
+    ProgramRun r = Install(drives.root() / "dist", FormKeys("NNNNNNNN") + "\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("No modules were selected to be installed."), std::string::npos) << r.out;
+    EXPECT_EQ(ScratchDrives::Read(sys), c.new_sys.empty() ? c.old_sys : c.new_sys);
+    if (c.new_sys.empty()) {
+      EXPECT_FALSE(fs::exists(bak));
+    } else {
+      EXPECT_EQ(ScratchDrives::Read(bak), c.old_sys);
+    }
+    EXPECT_FALSE(fs::exists(drives.Drive('C') / "CONFIG.$$$"));
+  }
+}
+
+// Archives made for the test in place of the sample one of the first disk, each with
+// the target as a set-up may leave it.
+TEST_F(InstallProgram, ArchivesThatAskOrClash) {
+  MakeDistribution(true);
+  const fs::path outside = drives.root() / "outside";
+  struct Case {
+    const char* what;
+    std::function<std::string()> archive;
+    std::function<void()> prepare;
+    int exit_code;
+    std::string error_line;  // expected on standard error, empty: none
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"a password-protected entry",
+       [this] {
+         return testing::MadeByZip(drives.root(), {{"DEMO.TXT", "demo"}}, "secret");
+       },
+       [] {}, 1,
+       "install: A:INSTZIP.EXE: DEMO.TXT is password-protected and cannot be unpacked: File "
+       "access denied",
+       [this] { EXPECT_FALSE(fs::exists(Target() / "DEMO.TXT")); }},
+      {"a lower-case entry over an upper-case file",
+       [] {
+         ZipWriter z;
+         z.Add("demo.txt", "new demo");
+         return z.Build(DosStubProgram("stub"));
+       },
+       [this] { ScratchDrives::Write(Target() / "DEMO.TXT", "old demo"); }, 0, "",
+       [this] {
+         std::vector<std::string> names;
+         for (const auto& e : fs::directory_iterator(Target()))
+           names.push_back(e.path().filename());
+         std::sort(names.begin(), names.end());
+         EXPECT_EQ(names,
+                   (std::vector<std::string>{"DEMO.TXT", "ORV.EXE", "ORV.HLP", "README.TXT"}));
+         EXPECT_EQ(ScratchDrives::Read(Target() / "DEMO.TXT"), "new demo");
+       }},
+      {"a link in the target",
+       [] {
+         ZipWriter z;
+         z.Add("DEMO.TXT", "demo");
+         z.Add("SAMPLES/README.TXT", "readme");
+         return z.Build(DosStubProgram("stub"));
+       },
+       [this, outside] {
+         fs::create_directories(outside);
+         fs::create_directories(Target());
+         fs::create_directory_symlink(outside, Target() / "SAMPLES");
+       },
+       1,
+       "install: A:INSTZIP.EXE: C:\\ORV\\SAMPLES is a link; the archive is not unpacked through "
+       "it: File access denied",
+       [this, outside] {
+         EXPECT_TRUE(fs::is_empty(outside));
+         EXPECT_FALSE(fs::exists(Target() / "DEMO.TXT"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Target());
+    fs::remove_all(outside);
+    ScratchDrives::Write(drives.Drive('C') / "CONFIG.SYS", "FILES=30\r\nBUFFERS=30\r\n");
+    ScratchDrives::Write(drives.root() / "dist" / "INSTZIP.EXE", c.archive());
+    c.prepare();
+    ProgramRun r = Install(drives.root() / "dist", FormKeys("NNNNNNNN") + " ");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    if (!c.error_line.empty()) {
+      EXPECT_NE(r.out.find(c.error_line + "\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("install: Installation was aborted and is not complete.\n"),
+                std::string::npos)
+          << r.out;
+    }
+    c.check();
+  }
+}
+
+TEST_F(InstallProgram, EscInTheFormEndsWithStatusOne) {
+  ProgramRun r = Install(drives.root(), "{Esc}");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("WARNING: Installation was aborted and is not complete."), std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(drives.Drive('C') / "CONFIG.SYS"));
 }
 
 TEST_F(InstallProgram, HelpAndVersion) {

@@ -19,6 +19,7 @@
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
 #include "platform/test_console.h"
+#include "support/run_program.h"
 
 namespace orv::install::testing {
 
@@ -73,13 +74,46 @@ class ScratchDrives {
   fs::path root_;
 };
 
-// The test console with a hook that runs before every key is taken: tests look at the
-// screen there, or change the disk in the drive.
+// A ZIP archive made by Info-ZIP zip from the files (name, data), with every entry
+// encrypted by the password when one is given. Made in a folder below `scratch`,
+// which is removed again.
+inline std::string MadeByZip(const fs::path& scratch,
+                             const std::vector<std::pair<std::string, std::string>>& files,
+                             const std::string& password = {}) {
+  const fs::path dir = scratch / "zip-input";
+  fs::create_directories(dir);
+  std::vector<std::string> args = {"zip", "-q"};
+  if (!password.empty()) args.insert(args.end(), {"-P", password});
+  args.push_back((dir / "made.zip").string());
+  for (const auto& [name, data] : files) {
+    ScratchDrives::Write(dir / name, data);
+    args.push_back(name);
+  }
+  orv::testing::ProgramRun r = orv::testing::RunBuilt("/usr/bin/env", args, dir, "");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::string zip = ScratchDrives::Read(dir / "made.zip");
+  fs::remove_all(dir);
+  return zip;
+}
+
+// The test console with hooks that run before every key is taken, at every wait and
+// whenever the screen is shown: tests look at the screen or the files there, or change
+// the disk in the drive.
 struct HookedConsole : TestConsole {
   std::function<void()> before_take;
+  std::function<void(int)> on_delay;
+  std::function<void()> on_present;
   KeyCode TakeKey() override {
     if (before_take) before_take();
     return TestConsole::TakeKey();
+  }
+  void Delay(int ms) override {
+    if (on_delay) on_delay(ms);
+    TestConsole::Delay(ms);
+  }
+  void Present(const Screen& s) override {
+    if (on_present) on_present();
+    TestConsole::Present(s);
   }
 };
 

@@ -57,7 +57,9 @@ TEST_F(InstallSequence, EscInTheFormShowsTheAbortMessageAndTouchesNothing) {
   SampleDisks();
   con.Press(key::kEsc);
   Install("");
-  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(exit_code, 1);  // nothing was installed
+  EXPECT_EQ(con.error_lines,
+            std::vector<std::string>{"Installation was aborted and is not complete."});
   EXPECT_EQ(MessageRow(1), std::string(72, ' '));
   EXPECT_PRED2(Starts, MessageRow(2), "WARNING: Installation was aborted and is not complete.");
   EXPECT_PRED2(Starts, MessageRow(3), "         Type INSTALL to begin again.");
@@ -116,7 +118,7 @@ TEST_F(InstallSequence, AFailedArchiveRunIsFollowedByTheNextDiskPromptOnceThenTh
   ScratchDrives::Write(drives.Drive('C') / "CONFIG.SYS", "FILES=20\r\nBUFFERS=20\r\n");
   // Keys: the form, a key for the error window, one for the Payroll disk prompt.
   Install(Form("NNNNYYNN") + "xx");
-  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(exit_code, 1);
   EXPECT_TRUE(run.Aborted);
   EXPECT_EQ(prompts, 1);
   EXPECT_PRED2(Starts, MessageRow(2), "WARNING: Installation was aborted and is not complete.");
@@ -128,7 +130,7 @@ TEST_F(InstallSequence, AfterAFailedArchiveAPayrollDiskInTheDriveIsNotAskedFor) 
   Disk("PRZIP.EXE", Archive("PR.EXE"));
   ScratchDrives::Write(drives.Drive('C') / "CONFIG.SYS", "FILES=20\r\nBUFFERS=20\r\n");
   Install(Form("NNNNYYNN") + "x");  // one key for the error window
-  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(exit_code, 1);
   EXPECT_TRUE(run.Aborted);
   EXPECT_EQ(con.KeysLeft(), 0u);
   EXPECT_FALSE(fs::exists(drives.Drive('C') / "ORV" / "PR.EXE"));  // not unpacked after the abort
@@ -140,7 +142,7 @@ TEST_F(InstallSequence, AnAbortInTheLastStepThatRunsIsReportedInTheFormsWindow) 
   Disk("APZIP.EXE", "no archive");
   ScratchDrives::Write(drives.Drive('C') / "CONFIG.SYS", "FILES=20\r\nBUFFERS=20\r\n");
   Install(Form("NNNNYNNN") + "x");
-  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(exit_code, 1);
   EXPECT_TRUE(run.Aborted);
   EXPECT_PRED2(Starts, Row(3), "\xB3WARNING: Installation was aborted and is not complete.");
   EXPECT_EQ(Row(20), "");

@@ -20,6 +20,21 @@ struct ProgramRun {
 
 inline std::string BuiltProgram(const std::string& name) { return std::string(ORV_BUILD_DIR) + "/" + name; }
 
+// In a forked child with its standard streams set up: the program in `cwd` with the
+// extra settings; never returns.
+[[noreturn]] inline void ExecInChild(const std::string& program, const std::vector<std::string>& args,
+                                     const std::filesystem::path& cwd,
+                                     const std::map<std::string, std::string>& env) {
+  if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+  for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 inline ProgramRun RunBuilt(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& cwd, const std::string& input,
                            const std::map<std::string, std::string>& env = {}) {
@@ -32,14 +47,7 @@ inline ProgramRun RunBuilt(const std::string& program, const std::vector<std::st
     ::dup2(out_pipe[1], 2);
     ::close(in_pipe[1]);
     ::close(out_pipe[0]);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    ExecInChild(program, args, cwd, env);
   }
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
@@ -70,6 +78,44 @@ inline ProgramRun RunBuilt(const std::string& program, const std::vector<std::st
   ::waitpid(writer, nullptr, 0);
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+// A built program started in the background, for tests that stop it part way (the kill
+// tests): its input is given in full at the start, what it prints is thrown away.
+// Returns its process id (-1 when it could not be started).
+inline pid_t StartBuilt(const std::string& program, const std::vector<std::string>& args,
+                        const std::filesystem::path& cwd, const std::string& input,
+                        const std::map<std::string, std::string>& env = {}) {
+  int in_pipe[2];
+  if (::pipe(in_pipe) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in_pipe[0], 0);
+    ::close(in_pipe[0]);
+    ::close(in_pipe[1]);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ExecInChild(program, args, cwd, env);
+  }
+  ::close(in_pipe[0]);
+  // Small inputs fit in the pipe: written at once, then the end of the input.
+  std::size_t off = 0;
+  while (pid > 0 && off < input.size()) {
+    ssize_t n = ::write(in_pipe[1], input.data() + off, input.size() - off);
+    if (n <= 0) break;
+    off += static_cast<std::size_t>(n);
+  }
+  ::close(in_pipe[1]);
+  return pid;
+}
+
+// Waits for a program started by StartBuilt: its exit code, or 128 + the signal that
+// ended it.
+inline int WaitBuilt(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace orv::testing
