@@ -18,6 +18,9 @@ void OnStop(int sig) {
 }  // namespace
 
 void InstallStopSignals() {
+  // A file that grows past the process's file-size limit is a failed write (reported
+  // like a full disk), not the end of the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old {};
     ::sigaction(sig, nullptr, &old);

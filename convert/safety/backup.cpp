@@ -214,7 +214,11 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name, const
   if (int e = host::SyncDir(OldDir(partial), trace)) return fail("cannot flush the copies: " + Errno(e));
   if (int e = host::SyncDir(partial, trace)) return fail("cannot flush the backup folder: " + Errno(e));
   if (int e = host::RenameFile(partial, final_dir, trace)) return fail("cannot name the backup folder: " + Errno(e));
-  if (int e = host::SyncDir(set_dir, trace)) return "cannot flush the directory: " + Errno(e);
+  if (int e = host::SyncDir(set_dir, trace)) {
+    // Not known to be on disk: as if it had not been made.
+    host::RemoveTree(final_dir, trace);
+    return "cannot flush the directory: " + Errno(e);
+  }
   return {};
 }
 

@@ -1,0 +1,65 @@
+// Kills of the built convert at moments spread over a run (the backup included), each
+// followed by the retry a user makes, itself killed now and then and retried again:
+// the set always ends exactly as a clean run leaves it. bench/kill_test.sh runs many
+// more of these.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "support/dir_snapshot.h"
+#include "support/run_program.h"
+#include "support/test_run.h"
+
+namespace orv::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs convert on the set in `dir` and kills it after `after`; the status it ended with.
+int RunAndKill(const std::filesystem::path& dir, std::chrono::microseconds after, int sig) {
+  const pid_t pid = StartBuilt(BuiltProgram("convert"), {}, dir, "ACME\n");
+  std::this_thread::sleep_for(after);
+  ::kill(pid, sig);
+  return WaitBuilt(pid);
+}
+
+TEST(ConvertKilled, AtAnyMomentTheRetryEndsAsACleanRun) {
+  const Snapshot old = SampleSet({"--scale", "200"});
+  ScratchDir clean_dir;
+  WriteFiles(clean_dir.path(), old);
+  const auto t0 = Clock::now();
+  auto clean = RunBuilt(BuiltProgram("convert"), {}, clean_dir.path(), "ACME\n");
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0);
+  ASSERT_EQ(clean.exit_code, 0) << clean.out;
+  const Snapshot converted = TopFiles(clean_dir.path());
+
+  constexpr int kMoments = 12;
+  int killed = 0, retries_killed = 0;
+  for (int i = 0; i < kMoments; ++i) {
+    const auto at = took * i / kMoments;
+    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of " + std::to_string(took.count()));
+    ScratchDir d;
+    WriteFiles(d.path(), old);
+    const int sig = i % 4 == 3 ? SIGTERM : SIGKILL;
+    if (RunAndKill(d.path(), at, sig) != 0) ++killed;
+    // Every third retry is killed too, half way.
+    if (i % 3 == 1) {
+      RunAndKill(d.path(), took / 2, SIGKILL);
+      ++retries_killed;
+    }
+    auto retry = RunBuilt(BuiltProgram("convert"), {}, d.path(), "ACME\n");
+    // Done, or already done by the run that was killed too late to stop it.
+    EXPECT_TRUE(retry.exit_code == 0 || retry.exit_code == 2) << retry.out;
+    if (retry.exit_code == 2) {
+      EXPECT_NE(retry.out.find("ACME was converted on"), std::string::npos) << retry.out;
+    }
+    EXPECT_EQ(TopFiles(d.path()), converted);
+  }
+  std::printf("kill test: %d runs killed at %d moments over %lld us, %d retries killed as well\n", killed, kMoments,
+              static_cast<long long>(took.count()), retries_killed);
+}
+
+}  // namespace
+}  // namespace orv::testing

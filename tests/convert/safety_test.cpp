@@ -1,0 +1,324 @@
+// The safe keeping of a data set on the test machine: what is refused with nothing
+// changed, the durable order of the backup and of the end, a backup that cannot be
+// made, links, the shared tax tables, and a check-number file that cannot be read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "convert/driver.h"
+#include "convert/safety/backup.h"
+#include "convert/safety/safe_run.h"
+#include "support/dir_snapshot.h"
+#include "support/test_run.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+using testing::Snapshot;
+using testing::TakeSnapshot;
+using testing::TopFiles;
+
+const Snapshot& Sample() {
+  static const Snapshot s = testing::SampleSet();
+  return s;
+}
+
+struct Result {
+  int status = -1;
+  std::vector<std::string> errors;  // the lines stream mode writes to standard error
+  std::string screen;
+};
+
+// A whole run in `dir` for the name typed, Enter for every question and acknowledgement.
+Result Convert(const fs::path& dir, const std::string& name, HostTrace* trace = nullptr,
+               const Fault* fault = nullptr) {
+  testing::RunIn t(dir);
+  t.dos.trace = trace;
+  if (fault) t.dos.InjectFault(*fault);
+  t.con.esc_after_ms = 50;
+  t.con.idle_key = key::kEnter;
+  t.con.Type(name + "\n");
+  Result r;
+  try {
+    ConversionRun(t.run);
+    r.status = t.m.exit_status;
+  } catch (const ProgramEnd& end) {
+    r.status = end.exit_code;
+  }
+  t.dos.CloseAll();
+  r.errors = t.con.error_lines;
+  r.screen = t.m.screen.Text();
+  return r;
+}
+
+bool AnyContains(const std::vector<std::string>& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+}
+
+Snapshot Converted() {
+  static const Snapshot s = [] {
+    ScratchDir d;
+    testing::WriteFiles(d.path(), Sample());
+    EXPECT_EQ(Convert(d.path(), "ACME").status, 0);
+    return TopFiles(d.path());
+  }();
+  return s;
+}
+
+struct Refusal {
+  const char* what;
+  std::function<void(const fs::path&)> arrange;
+  const char* name;
+  const char* says;
+};
+
+TEST(SafeConversion, RefusedWithNothingChanged) {
+  auto sample = [](const fs::path& d) { testing::WriteFiles(d, Sample()); };
+  auto converted_without_backup = [](const fs::path& d) { testing::WriteFiles(d, Converted()); };
+  const std::vector<Refusal> cases = {
+      {"a mistyped name", sample, "NOPE", "No file of the data set NOPE is in this directory"},
+      {"names that differ only in case",
+       [&](const fs::path& d) {
+         sample(d);
+         testing::WriteFiles(d, {{"acme.glt", Sample().at("ACME.GLT")}});
+       },
+       "ACME", "Files of ACME differ only in case: ACME.GLT and acme.glt"},
+      {"a set converted elsewhere", converted_without_backup, "ACME", "ACME is already converted: ACME.APA, ACME.APF"},
+      {"a new tax table's name", converted_without_backup, "FEDERAL",
+       "FEDERAL is already converted: FEDERAL.TAX is a file of the new version"},
+      {"one new file among old ones",
+       [&](const fs::path& d) {
+         sample(d);
+         testing::WriteFiles(d, {{"ACME.GLR", std::string(69, '\0')}});
+       },
+       "ACME", "ACME is already converted: ACME.GLR is a file"},
+      {"a folder named like a file of the set",
+       [&](const fs::path& d) {
+         sample(d);
+         fs::create_directory(d / "ACME.GLA");
+       },
+       "ACME", "ACME.GLA is a folder"},
+      {"a path in the name", sample, "..\\ACME", "cannot be a data set's name"},
+      {"a damaged backup",
+       [&](const fs::path& d) {
+         sample(d);
+         ASSERT_EQ(Convert(d, "ACME").status, 0);
+         WriteState(BackupFolder(d, "ACME"), SetState::kInProgress, "2026-01-01 00:00:00", nullptr);
+         testing::WriteFiles(BackupFolder(d, "ACME") / "old", {{"ACME.GLT", "changed"}});
+       },
+       "ACME", "The backup of ACME in ACME.orv-backup is damaged (its copy of ACME.GLT is not what its manifest says)"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir d;
+    c.arrange(d.path());
+    const Snapshot before = TakeSnapshot(d.path());
+    const Result r = Convert(d.path(), c.name);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(AnyContains(r.errors, c.says)) << (r.errors.empty() ? "no error line" : r.errors[0]);
+    EXPECT_TRUE(AnyContains(r.errors, "Nothing was changed.") || AnyContains(r.errors, "name"));
+    EXPECT_EQ(TakeSnapshot(d.path()), before);
+  }
+}
+
+TEST(SafeConversion, ASecondRunIsRefusedAndSaysWhereTheOldFilesAre) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  ASSERT_EQ(Convert(d.path(), "ACME").status, 0);
+  const Snapshot after = TakeSnapshot(d.path());
+  const Result again = Convert(d.path(), "acme");  // DOS names know no case
+  EXPECT_EQ(again.status, 2);
+  ASSERT_EQ(again.errors.size(), 1u);
+  EXPECT_NE(again.errors[0].find("was converted on "), std::string::npos) << again.errors[0];
+  EXPECT_NE(again.errors[0].find("its old files are in ACME.orv-backup"), std::string::npos);
+  EXPECT_EQ(TakeSnapshot(d.path()), after);
+}
+
+TEST(SafeConversion, AnotherRunInTheDirectoryIsRefused) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  const Snapshot before = TakeSnapshot(d.path());
+  int fd = ::open(d.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // as a run in another process holds it
+  const Result r = Convert(d.path(), "ACME");
+  ::close(fd);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(AnyContains(r.errors, "Another conversion is running in this directory"));
+  EXPECT_EQ(TakeSnapshot(d.path()), before);
+  EXPECT_EQ(Convert(d.path(), "ACME").status, 0);  // once it has ended
+}
+
+// The order of the durable steps, from the host operations the run made.
+TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDone) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  HostTrace trace;
+  ASSERT_EQ(Convert(d.path(), "ACME", &trace).status, 0);
+  const std::vector<std::string>& ops = trace.ops;
+  const std::string dir = d.path().string();
+  const std::string partial = PartialBackupFolder(d.path(), "ACME").string();
+  const std::string backup = BackupFolder(d.path(), "ACME").string();
+  auto first = [&](auto pred) {
+    return static_cast<long>(std::find_if(ops.begin(), ops.end(), pred) - ops.begin());
+  };
+  auto index_of = [&](const std::string& op) { return first([&](const std::string& o) { return o == op; }); };
+  auto last_index_of = [&](auto pred) {
+    for (long i = static_cast<long>(ops.size()) - 1; i >= 0; --i)
+      if (pred(ops[static_cast<std::size_t>(i)])) return i;
+    return -1L;
+  };
+  const long n = static_cast<long>(ops.size());
+  // The first change to the set: a create, write, rename or delete of one of its names.
+  const long first_change = first([&](const std::string& o) {
+    for (const char* verb : {"create ", "write ", "rename ", "unlink "})
+      if (o.rfind(verb + dir + "/", 0) == 0 && o.find(".orv-backup") == std::string::npos) return true;
+    return false;
+  });
+  ASSERT_LT(first_change, n);
+  for (const auto& [name, bytes] : Sample()) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(index_of("fsync " + partial + "/old/" + name), first_change);
+  }
+  EXPECT_LT(index_of("fsyncdir " + partial + "/old"), first_change);
+  EXPECT_LT(index_of("fsyncdir " + partial), first_change);
+  EXPECT_LT(index_of("rename " + partial + " " + backup), first_change);
+  EXPECT_LT(index_of("fsyncdir " + dir), first_change);
+
+  // Done is written last, over new files that are each flushed after their last write,
+  // and a flushed directory.
+  const long done =
+      last_index_of([&](const std::string& o) { return o == "rename " + backup + "/.state.new " + backup + "/state"; });
+  ASSERT_GT(done, first_change);
+  for (const auto& [name, bytes] : TopFiles(d.path())) {
+    SCOPED_TRACE(name);
+    const std::string p = dir + "/" + name;
+    const long written = last_index_of([&](const std::string& o) { return o == "write " + p || o == "create " + p; });
+    const long flushed = last_index_of([&](const std::string& o) { return o == "fsync " + p; });
+    if (written < 0) continue;  // an old file the new version keeps as it is (.BUD)
+    EXPECT_GT(flushed, written);
+    EXPECT_LT(flushed, done);
+  }
+  const long last_change = last_index_of([&](const std::string& o) {
+    return o.rfind("unlink " + dir + "/", 0) == 0 || o.rfind("create " + dir + "/", 0) == 0;
+  });
+  const long dir_flushed = last_index_of([&](const std::string& o) { return o == "fsyncdir " + dir; });
+  EXPECT_GT(dir_flushed, last_change);
+  EXPECT_LT(dir_flushed, done);
+  // The old files the end of the run deletes go only after the new files are flushed.
+  EXPECT_LT(index_of("fsync " + dir + "/ACME.ARA"), index_of("unlink " + dir + "/ACME.CUS"));
+}
+
+// Every host operation of the backup failing in turn (a full disk, a missing right):
+// nothing of the set is touched, the run says so and is not done, and the next run
+// converts.
+TEST(SafeConversion, ABackupThatCannotBeMadeTouchesNothing) {
+  ScratchDir probe;
+  testing::WriteFiles(probe.path(), Sample());
+  HostTrace clean;
+  ASSERT_EQ(Convert(probe.path(), "ACME", &clean).status, 0);
+  const std::string backup = BackupFolder(probe.path(), "ACME").string();
+  // The backup's operations: up to the flush of the directory after its folder is named.
+  long backup_ops = 0;
+  for (std::size_t i = 0; i < clean.ops.size(); ++i)
+    if (clean.ops[i] == "fsyncdir " + probe.path().string()) {
+      backup_ops = static_cast<long>(i) + 1;
+      break;
+    }
+  ASSERT_GT(backup_ops, 30);
+  for (long at = 1; at <= backup_ops; ++at) {
+    SCOPED_TRACE("operation " + std::to_string(at) + " of the backup fails");
+    ScratchDir d;
+    testing::WriteFiles(d.path(), Sample());
+    const Snapshot before = TakeSnapshot(d.path());
+    HostTrace trace;
+    trace.skip_sync = true;
+    trace.fail_at = at;
+    const Result r = Convert(d.path(), "ACME", &trace);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(AnyContains(r.errors, "The backup of ACME could not be made (")) << r.screen;
+    EXPECT_EQ(TakeSnapshot(d.path()), before);
+    EXPECT_EQ(Convert(d.path(), "ACME").status, 0);
+    EXPECT_EQ(TopFiles(d.path()), Converted());
+  }
+}
+
+TEST(SafeConversion, LinksAreNeverWrittenThrough) {
+  ScratchDir d, elsewhere;
+  testing::WriteFiles(d.path(), Sample());
+  testing::WriteFiles(elsewhere.path(), {{"x", "not a chart"}, {"y", "another name of this file"}, {"old", ""}});
+  // A link named like a new file, a second name of a file elsewhere named like another
+  // new file, and an old file that is itself a link.
+  fs::create_symlink(elsewhere.path() / "x", d.path() / "ACME.GLA");
+  fs::create_hard_link(elsewhere.path() / "y", d.path() / "ACME.PRA");
+  testing::WriteFiles(elsewhere.path(), {{"old", Sample().at("ACME.APT")}});
+  fs::remove(d.path() / "ACME.APT");
+  fs::create_symlink(elsewhere.path() / "old", d.path() / "ACME.APT");
+  const Snapshot outside = TakeSnapshot(elsewhere.path());
+
+  ASSERT_EQ(Convert(d.path(), "ACME").status, 0);
+  EXPECT_EQ(TakeSnapshot(elsewhere.path()), outside);
+  EXPECT_FALSE(fs::is_symlink(d.path() / "ACME.GLA"));
+  EXPECT_EQ(TopFiles(d.path()), Converted());
+}
+
+TEST(SafeConversion, ACheckNumberFileThatCannotBeReadIsAnError) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  // A read error as a failing disk gives it: no critical error, the file is there.
+  const Fault fault{.at_op = 0, .file = "ACME.PRK", .code = doserr::kDiskReadError, .critical = -1};
+  const Result r = Convert(d.path(), "ACME", nullptr, &fault);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(AnyContains(r.errors, "ACME.PRK: Disk read error")) << (r.errors.empty() ? "" : r.errors[0]);
+  EXPECT_TRUE(fs::exists(d.path() / "ACME.PRK"));  // kept, not taken for missing
+  const Result retry = Convert(d.path(), "ACME");
+  EXPECT_EQ(retry.status, 0);
+  EXPECT_NE(retry.screen.find("did not end; its old files were put back"), std::string::npos);
+  EXPECT_EQ(TopFiles(d.path()), Converted());
+}
+
+// The tax tables belong to every set of the directory: a restore puts back what this
+// run replaced, unless another conversion has written them since.
+TEST(SafeConversion, RestoreKeepsSharedFilesThatAnotherConversionWrote) {
+  const std::string earlier(808 * 2, '\x11');
+  for (bool rewritten_since : {false, true}) {
+    SCOPED_TRACE(rewritten_since ? "written since" : "as the run left it");
+    ScratchDir d;
+    testing::WriteFiles(d.path(), Sample());
+    testing::WriteFiles(d.path(), {{"FEDERAL.TAX", earlier}});
+    const Snapshot before = TopFiles(d.path());
+    ASSERT_EQ(Convert(d.path(), "ACME").status, 0);
+    ASSERT_NE(TopFiles(d.path()).at("FEDERAL.TAX"), earlier);
+    if (rewritten_since) testing::WriteFiles(d.path(), {{"FEDERAL.TAX", std::string(808 * 2, '\x22')}});
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out), 0);
+    std::rewind(out);
+    char buf[4096] = {};
+    std::fread(buf, 1, sizeof buf - 1, out);
+    std::fclose(out);
+    Snapshot now = TopFiles(d.path());
+    if (rewritten_since) {
+      EXPECT_EQ(now.at("FEDERAL.TAX"), std::string(808 * 2, '\x22'));
+      EXPECT_NE(std::string(buf).find("Kept as it is: FEDERAL.TAX"), std::string::npos) << buf;
+      now["FEDERAL.TAX"] = earlier;
+    }
+    EXPECT_EQ(now, before);  // the state and city tables the run made are removed
+    EXPECT_FALSE(fs::exists(BackupFolder(d.path(), "ACME")));
+  }
+}
+
+TEST(SafeConversion, RestoreRefusesWithoutABackup) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  std::FILE* sink = std::tmpfile();
+  EXPECT_EQ(RestoreSet(d.path(), "ACME", sink, sink), 2);
+  std::fclose(sink);
+  EXPECT_EQ(TopFiles(d.path()), Sample());
+}
+
+}  // namespace
+}  // namespace orv
