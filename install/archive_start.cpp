@@ -280,7 +280,7 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
   if (folder.path().empty()) {
     DosError e = DosErrorOf(folder.error(), true);
     return fail(e.code ? e.code : doserr::kPathNotFound,
-                program + ": no room to unpack it in " + target_name);
+                program + ": no folder to unpack it into could be made in " + target_name);
   }
   ArchiveChild r = RunArchiveProgram(m, kUnzip, {"-o", host}, folder.path(), show);
   if (!r.started)
