@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "convert/converters.h"
+#include "convert/safety/backup.h"
+#include "convert/safety/set_files.h"
 #include "support/test_run.h"
 
 extern char** environ;
@@ -141,6 +143,53 @@ void BM_CopySet(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_CopySet)
+    ->ArgName("scale")
+    ->Arg(kScales[0])
+    ->Arg(kScales[1])
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The backup a run makes before its first change, on a fresh copy of the set: a copy of
+// every file (shared blocks where the file system can), the SHA-256 of each copy, the
+// manifest and the state, all flushed.
+void BM_Backup(benchmark::State& state) {
+  const testing::ScratchDir& set = SampleSet(static_cast<int>(state.range(0)));
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto work = std::make_unique<testing::ScratchDir>();
+    bytes = CopySet(set.path(), work->path());
+    const SetListing files = ListSetFiles(work->path(), "ACME");
+    state.ResumeTiming();
+    if (!MakeBackup(work->path(), "ACME", files.own, files.shared, "bench", nullptr).empty())
+      state.SkipWithError("the backup failed");
+    state.PauseTiming();
+    work.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_Backup)->ArgName("scale")->Arg(kScales[0])->Arg(kScales[1])->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick of the backup: the same files copied and flushed, file by file, and the
+// folder flushed.
+void BM_DurableCopy(benchmark::State& state) {
+  const testing::ScratchDir& set = SampleSet(static_cast<int>(state.range(0)));
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto to = std::make_unique<testing::ScratchDir>();
+    state.ResumeTiming();
+    bytes = CopySet(set.path(), to->path());
+    for (const auto& e : fs::directory_iterator(to->path())) host::SyncFile(e.path(), nullptr);
+    host::SyncDir(to->path(), nullptr);
+    state.PauseTiming();
+    to.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_DurableCopy)
     ->ArgName("scale")
     ->Arg(kScales[0])
     ->Arg(kScales[1])

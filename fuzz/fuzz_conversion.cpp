@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace orv;
   if (size < 2) return 0;
   testing::TestRun t;
+  // The backup and the flushes are made as in every run; the disk itself is spared.
+  HostTrace trace;
+  trace.skip_sync = true;
+  t.dos.trace = &trace;
   t.con.esc_after_ms = 20;
   t.con.idle_key = key::kEnter;
   t.con.Type("ACME\n");
