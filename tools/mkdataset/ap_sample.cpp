@@ -1,7 +1,9 @@
 // The Accounts Payable files of the sample set: vendors whose names clash in their
 // first letters, the A/P configuration with a check layout, and transactions with
 // unpaid and paid batches, deductions, batches of several lines ended by "Z", heads
-// whose sides balance, debit memos and a deleted record.
+// whose sides balance, debit memos and a deleted record; with --unusual-batches also
+// records before the first head, batches closed twice, paid batches never closed,
+// checks on later lines, deleted heads and closings and lower-case marks.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -338,35 +340,102 @@ const Line kLines[] = {
      "prt"},
 };
 
+// An unusual line of the --unusual-batches block: vendor of the first copy, credit on
+// the A/P account, dated in April.
+Line Unusual(char mark, char type, int vendor_kind, std::int16_t dr_account, const char* dr,
+             const char* cr, const char* deduction, const char* check_no, const char* description,
+             std::int16_t deleted = 0) {
+  Line l{mark,      type,     vendor_kind, dr_account,           2000,        dr,  cr,
+         deduction, check_no, "UB",        {"04/02/88", "", ""}, description, "ub"};
+  l.deleted = deleted;
+  return l;
+}
+
+// Records before the first head of the file: they belong to no batch's head, so neither
+// their check numbers nor the "Z" among them make a payment.
+const Line kBeforeFirstHead[] = {
+    Unusual('B', 'I', 0, 5100, "25.00", "25.00", "0", "1201", "Carried over, no head"),
+    Unusual('Z', 'I', 0, 5100, "5.00", "5.00", "0", "1202", "Closing without a head"),
+};
+
+// Batches as old programs and hand repairs left them, after the usual transactions; the
+// file ends with a paid batch that is never closed.
+const Line kUnusualBatches[] = {
+    // A paid head of a batch of its own (" "), then a "Z": closed twice.
+    Unusual(' ', 'I', 1, 5200, "300.00", "300.00", "0", "1301", "Paid head of its own"),
+    Unusual('B', 'I', 1, 5210, "20.00", "20.00", "0", "0", "Line after it"),
+    Unusual('Z', 'I', 1, 5220, "10.00", "10.00", "0", "1301", "Closing after it"),
+    // A paid "A" head whose sides are equal (a batch of its own), then a "Z".
+    Unusual('A', 'P', 5, 5300, "150.00", "150.00", "5.00", "1302", "Equal sides, paid"),
+    Unusual('Z', 'P', 5, 5310, "40.00", "40.00", "0", "0", "Closing after it"),
+    // A "Z" in the middle of a paid batch, and another at its end.
+    Unusual('A', 'I', 7, 6100, "500.00", "450.00", "0", "1303", "Paid batch"),
+    Unusual('Z', 'I', 7, 6110, "50.00", "50.00", "0", "0", "Closing in the middle"),
+    Unusual('B', 'I', 7, 6120, "30.00", "30.00", "0", "0", "Line after the closing"),
+    Unusual('Z', 'I', 7, 6130, "20.00", "20.00", "0", "0", "Second closing"),
+    // A paid batch that the next head cuts short: never closed.
+    Unusual('A', 'I', 2, 5400, "800.00", "700.00", "16.00", "1304", "Paid, never closed"),
+    Unusual('B', 'I', 2, 5410, "100.00", "100.00", "0", "0", "Its last line"),
+    // A batch whose head has no check number, its later lines have one: not paid.
+    Unusual('A', 'I', 3, 5500, "60.00", "90.00", "0", "0", "Head without a check"),
+    Unusual('B', 'I', 3, 5510, "30.00", "30.00", "0", "1305", "Check on a later line"),
+    Unusual('Z', 'I', 3, 5520, "10.00", "10.00", "0", "1305", "Check on the closing"),
+    // A deleted closing, then the live one: paid once.
+    Unusual('A', 'C', 8, 5600, "75.00", "120.00", "0", "1306", "Paid credit"),
+    Unusual('Z', 'C', 8, 5610, "45.00", "45.00", "0", "0", "Deleted closing", 1),
+    Unusual('Z', 'C', 8, 5620, "45.00", "45.00", "0", "0", "Live closing"),
+    // A paid batch whose only closing was deleted: never closed.
+    Unusual('A', 'I', 4, 5700, "210.00", "200.00", "0", "1307", "Paid, closing deleted"),
+    Unusual('Z', 'I', 4, 5710, "10.00", "10.00", "0", "0", "Deleted closing", 1),
+    // A paid batch closed; then a deleted head, whose lines belong to the batch before
+    // it, and whose "Z" closes that batch again.
+    Unusual('A', 'I', 6, 5800, "95.00", "90.00", "0", "1308", "Paid batch"),
+    Unusual('Z', 'I', 6, 5810, "5.00", "5.00", "0", "0", "Its closing"),
+    Unusual('A', 'I', 6, 5820, "44.00", "40.00", "0", "1309", "Deleted head", 1),
+    Unusual('Z', 'I', 6, 5830, "4.00", "4.00", "0", "0", "Closing of the deleted head"),
+    // Marks in lower case are later lines, not heads or closings.
+    Unusual('A', 'I', 9, 5900, "70.00", "80.00", "0", "1310", "Paid batch"),
+    Unusual('a', 'I', 9, 5910, "5.00", "5.00", "0", "0", "Lower-case a"),
+    Unusual('z', 'I', 9, 5920, "5.00", "5.00", "0", "0", "Lower-case z"),
+    Unusual('Z', 'I', 9, 5930, "5.00", "5.00", "0", "0", "Its closing"),
+    // The last batch of the file: paid and never closed.
+    Unusual('A', 'I', 10, 5950, "120.00", "100.00", "2.40", "1311", "Last batch, paid"),
+    Unusual('B', 'I', 10, 5960, "20.00", "20.00", "0", "0", "Its last line"),
+};
+
+Record TransactionRecord(const Line& l, int vendor_copy) {
+  Record r(OldApt::kSize, 0);
+  std::uint8_t* p = r.data();
+  rec::SetInt16(p, OldApt::DELETED, l.deleted);
+  rec::SetByte(p, OldApt::BATCH_MARK, static_cast<std::uint8_t>(l.mark));
+  rec::SetByte(p, OldApt::TRANS_TYPE, static_cast<std::uint8_t>(l.type));
+  rec::SetInt16(p, OldApt::VENDOR_NO, VendorNumber(vendor_copy, l.vendor_kind));
+  rec::SetInt16(p, OldApt::DR_ACCOUNT, l.dr_account);
+  rec::SetInt16(p, OldApt::CR_ACCOUNT, l.cr_account);
+  rec::SetInt16(p, OldApt::RATE, kVendors[l.vendor_kind].rate);
+  rec::SetByte(p, OldApt::EXTRA_CODE, 'N');
+  rec::SetText(p, OldApt::DOC_NO, l.doc_no);
+  rec::SetText(p, OldApt::DATE_TEXT_1, l.dates[0]);
+  rec::SetText(p, OldApt::DATE_TEXT_2, l.dates[1]);
+  rec::SetText(p, OldApt::DATE_TEXT_3, l.dates[2]);
+  rec::SetText(p, OldApt::DESCRIPTION, l.description);
+  rec::SetText(p, OldApt::REF_CODE, l.ref);
+  SetBcd(p, OldApt::DR_AMOUNT, l.dr_amount);
+  SetBcd(p, OldApt::CR_AMOUNT, l.cr_amount);
+  SetBcd(p, OldApt::DEDUCTION, l.deduction);
+  SetBcd(p, OldApt::CHECK_NO, l.check_no);
+  return r;
+}
+
 void WriteApt(const Context& c) {
   std::vector<Record> recs(2, Record(OldApt::kSize, 0));
+  if (c.unusual_batches)
+    for (const Line& l : kBeforeFirstHead) recs.push_back(TransactionRecord(l, 0));
   const int vendor_copies = VendorCopies(c);
-  for (int copy = 0; copy < TransactionCopies(c); ++copy) {
-    const int vendor_copy = copy % vendor_copies;
-    for (const Line& l : kLines) {
-      Record r(OldApt::kSize, 0);
-      std::uint8_t* p = r.data();
-      rec::SetInt16(p, OldApt::DELETED, l.deleted);
-      rec::SetByte(p, OldApt::BATCH_MARK, static_cast<std::uint8_t>(l.mark));
-      rec::SetByte(p, OldApt::TRANS_TYPE, static_cast<std::uint8_t>(l.type));
-      rec::SetInt16(p, OldApt::VENDOR_NO, VendorNumber(vendor_copy, l.vendor_kind));
-      rec::SetInt16(p, OldApt::DR_ACCOUNT, l.dr_account);
-      rec::SetInt16(p, OldApt::CR_ACCOUNT, l.cr_account);
-      rec::SetInt16(p, OldApt::RATE, kVendors[l.vendor_kind].rate);
-      rec::SetByte(p, OldApt::EXTRA_CODE, 'N');
-      rec::SetText(p, OldApt::DOC_NO, l.doc_no);
-      rec::SetText(p, OldApt::DATE_TEXT_1, l.dates[0]);
-      rec::SetText(p, OldApt::DATE_TEXT_2, l.dates[1]);
-      rec::SetText(p, OldApt::DATE_TEXT_3, l.dates[2]);
-      rec::SetText(p, OldApt::DESCRIPTION, l.description);
-      rec::SetText(p, OldApt::REF_CODE, l.ref);
-      SetBcd(p, OldApt::DR_AMOUNT, l.dr_amount);
-      SetBcd(p, OldApt::CR_AMOUNT, l.cr_amount);
-      SetBcd(p, OldApt::DEDUCTION, l.deduction);
-      SetBcd(p, OldApt::CHECK_NO, l.check_no);
-      recs.push_back(r);
-    }
-  }
+  for (int copy = 0; copy < TransactionCopies(c); ++copy)
+    for (const Line& l : kLines) recs.push_back(TransactionRecord(l, copy % vendor_copies));
+  if (c.unusual_batches)
+    for (const Line& l : kUnusualBatches) recs.push_back(TransactionRecord(l, 0));
   WriteRecords(c.File(".APT"), recs);
 }
 

@@ -254,38 +254,74 @@ const Line kLines[] = {
      "adj"},
 };
 
+Record TransactionRecord(const Line& l, int customer_copy) {
+  Record r(OldArt::kSize, 0);
+  std::uint8_t* p = r.data();
+  rec::SetInt16(p, OldArt::DELETED, l.deleted);
+  rec::SetByte(p, OldArt::BATCH_MARK, static_cast<std::uint8_t>(l.mark));
+  rec::SetByte(p, OldArt::TRANS_TYPE, static_cast<std::uint8_t>(l.type));
+  rec::SetInt16(p, OldArt::CUSTOMER_NO, CustomerNumber(customer_copy, l.customer_kind));
+  const Field* days[3][3] = {{&OldArt::DAY, &OldArt::MONTH, &OldArt::YEAR},
+                             {&OldArt::DAY_2, &OldArt::MONTH_2, &OldArt::YEAR_2},
+                             {&OldArt::DAY_3, &OldArt::MONTH_3, &OldArt::YEAR_3}};
+  for (int d = 0; d < 3; ++d) {
+    rec::SetInt16(p, *days[d][0], l.dates[d].day);
+    rec::SetInt16(p, *days[d][1], l.dates[d].month);
+    rec::SetInt16(p, *days[d][2], l.dates[d].year);
+  }
+  rec::SetText(p, OldArt::DESCRIPTION, l.description);
+  rec::SetText(p, OldArt::REF_CODE, l.ref);
+  rec::SetText(p, OldArt::DOC_NO, l.doc_no);
+  rec::SetText(p, OldArt::DOC_NO_2, l.doc_no_2);
+  rec::SetInt16(p, OldArt::DR_ACCOUNT, l.dr_account);
+  rec::SetInt16(p, OldArt::CR_ACCOUNT, l.cr_account);
+  SetBcd(p, OldArt::DR_AMOUNT, l.amount);
+  SetBcd(p, OldArt::CR_AMOUNT, l.amount);
+  rec::SetByte(p, OldArt::EXTRA_CODE, 'N');
+  return r;
+}
+
+// A line of the --unusual-batches records, dated in March 1988.
+Line Unusual(char mark, char type, int customer_kind, std::int16_t day, std::int16_t dr_account,
+             std::int16_t cr_account, const char* amount, const char* doc_no,
+             const char* description, const char* ref, std::int16_t deleted = 0) {
+  Line l{mark,
+         type,
+         customer_kind,
+         {{day, 3, 88}, {0, 0, 0}, {0, 0, 0}},
+         dr_account,
+         cr_account,
+         amount,
+         doc_no,
+         "",
+         description,
+         ref};
+  l.deleted = deleted;
+  return l;
+}
+
+// With --unusual-batches: a record before the first head (it belongs to no batch) ...
+const Line kBeforeFirstHead[] = {
+    Unusual('B', 'I', 0, 1, 1200, 4000, "18.00", "10200", "Carried over", "co"),
+};
+// ... and at the end a deleted head whose later records belong to the batch before it,
+// and marks ("Z", lower case) that mean nothing special here.
+const Line kUnusualBatches[] = {
+    Unusual('A', 'I', 1, 12, 1200, 4000, "64.00", "10240", "Voided head", "inv", 1),
+    Unusual('B', 'I', 1, 12, 1200, 4010, "16.00", "10240", "After the voided head", "inv"),
+    Unusual('Z', 'I', 1, 12, 1200, 2300, "1.28", "10240", "Marked Z", "tax"),
+    Unusual('a', 'P', 2, 13, 1010, 1200, "9.99", "CK 5120", "Lower-case mark", "pmt"),
+};
+
 void WriteArt(const Context& c) {
   std::vector<Record> recs(2, Record(OldArt::kSize, 0));
+  if (c.unusual_batches)
+    for (const Line& l : kBeforeFirstHead) recs.push_back(TransactionRecord(l, 0));
   const int customer_copies = CustomerCopies(c);
-  for (int copy = 0; copy < TransactionCopies(c); ++copy) {
-    const int customer_copy = copy % customer_copies;
-    for (const Line& l : kLines) {
-      Record r(OldArt::kSize, 0);
-      std::uint8_t* p = r.data();
-      rec::SetInt16(p, OldArt::DELETED, l.deleted);
-      rec::SetByte(p, OldArt::BATCH_MARK, static_cast<std::uint8_t>(l.mark));
-      rec::SetByte(p, OldArt::TRANS_TYPE, static_cast<std::uint8_t>(l.type));
-      rec::SetInt16(p, OldArt::CUSTOMER_NO, CustomerNumber(customer_copy, l.customer_kind));
-      const Field* days[3][3] = {{&OldArt::DAY, &OldArt::MONTH, &OldArt::YEAR},
-                                 {&OldArt::DAY_2, &OldArt::MONTH_2, &OldArt::YEAR_2},
-                                 {&OldArt::DAY_3, &OldArt::MONTH_3, &OldArt::YEAR_3}};
-      for (int d = 0; d < 3; ++d) {
-        rec::SetInt16(p, *days[d][0], l.dates[d].day);
-        rec::SetInt16(p, *days[d][1], l.dates[d].month);
-        rec::SetInt16(p, *days[d][2], l.dates[d].year);
-      }
-      rec::SetText(p, OldArt::DESCRIPTION, l.description);
-      rec::SetText(p, OldArt::REF_CODE, l.ref);
-      rec::SetText(p, OldArt::DOC_NO, l.doc_no);
-      rec::SetText(p, OldArt::DOC_NO_2, l.doc_no_2);
-      rec::SetInt16(p, OldArt::DR_ACCOUNT, l.dr_account);
-      rec::SetInt16(p, OldArt::CR_ACCOUNT, l.cr_account);
-      SetBcd(p, OldArt::DR_AMOUNT, l.amount);
-      SetBcd(p, OldArt::CR_AMOUNT, l.amount);
-      rec::SetByte(p, OldArt::EXTRA_CODE, 'N');
-      recs.push_back(r);
-    }
-  }
+  for (int copy = 0; copy < TransactionCopies(c); ++copy)
+    for (const Line& l : kLines) recs.push_back(TransactionRecord(l, copy % customer_copies));
+  if (c.unusual_batches)
+    for (const Line& l : kUnusualBatches) recs.push_back(TransactionRecord(l, 0));
   WriteRecords(c.File(".ART"), recs);
 }
 

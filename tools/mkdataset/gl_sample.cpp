@@ -6,7 +6,9 @@
 // chart, for account 0 and a second budget for one account; the transactions run in
 // batches of several records, with deleted records, missing days, impossible days of the
 // month that the conversion repairs, zero-amount sides, one-sided records and source
-// letters that the new version does not know.
+// letters that the new version does not know. Asked for, the chart holds an account
+// number twice (with a budget), and the transactions a record before the first batch
+// head, a deleted head and a mark in lower case.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -88,6 +90,8 @@ void WriteChart(const Context& c) {
   for (int k = 0; k < ExtraAccounts(c); ++k)
     records.push_back(ChartRecord(
         ExtraAccountNo(k), "MISCELLANEOUS EXPENSE " + std::to_string(k + 1), 'E', 1000 + 17 * k));
+  // A second petty cash under the number of the first.
+  if (c.duplicate_account) records.push_back(ChartRecord(1010, "PETTY CASH - STORE 2", 'A', 5000));
   WriteRecords(c.File(".CHR"), records);
 }
 
@@ -114,6 +118,7 @@ void WriteBudget(const Context& c) {
   records.push_back(BudgetRecord(6100, 82500, 0));  // a second budget for rent: this one counts
   for (int k = 0; k < ExtraAccounts(c); k += 2)
     records.push_back(BudgetRecord(ExtraAccountNo(k), 100 * k, 1));
+  if (c.duplicate_account) records.push_back(BudgetRecord(1010, 2500, 0));  // one of the two
   WriteRecords(c.File(".BUD"), records);
 }
 
@@ -187,7 +192,21 @@ void AppendYear(std::vector<Record>& out, int copy) {
 
 void WriteTransactions(const Context& c) {
   std::vector<Record> records{Record(OldGlt::kSize, 0), Record(OldGlt::kSize, 0)};
+  // A record before the first batch head: it belongs to no batch (batch 0).
+  if (c.unusual_batches)
+    records.push_back(Transaction(0, 2, 1, 'B', 'G', "OPENING ADJUSTMENT", "adj",
+                                  {1000, 5000, "BANK"}, {3000, 5000, "CAP"}));
   for (int copy = 0; copy < c.scale; ++copy) AppendYear(records, copy);
+  if (c.unusual_batches) {
+    // A deleted head: the record after it belongs to the batch before; a mark in lower
+    // case continues a batch too.
+    records.push_back(Transaction(1, 30, 12, 'A', 'G', "VOIDED HEAD", "void", {6400, 700, "SUP"},
+                                  {1000, 700, "BANK"}));
+    records.push_back(Transaction(0, 30, 12, 'B', 'G', "AFTER THE VOIDED HEAD", "adj",
+                                  {6400, 300, "SUP"}, {1000, 300, "BANK"}));
+    records.push_back(Transaction(0, 31, 12, 'a', 'G', "LOWER-CASE MARK", "adj",
+                                  {6300, 150, "UTIL"}, {2000, 150, "A/P"}));
+  }
   WriteRecords(c.File(".GLT"), records);
 }
 

@@ -1,5 +1,6 @@
 // mkdataset: writes a realistic old data set for trying out and testing the conversion.
-//   mkdataset [--scale N] DIR [NAME]
+//   mkdataset [--scale N] [--unusual | --stale-tax-tables --unusual-batches
+//             --duplicate-account] DIR [NAME]
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,14 +12,32 @@ namespace {
 
 const orv::CommandLineSpec kCommandLine{
     .installed_name = "mkdataset",
-    .synopsis = {"[--scale N] DIR [NAME]"},
-    .help = "Writes a sample old data set NAME (default ACME) into DIR, which is made when it\n"
-            "does not exist: every old file of the set, with realistic records.\n"
-            "\n"
-            "  --scale N    multiplies the data records by N (for benchmarks)\n"
-            "  -h, --help   this text\n"
-            "  --version    the program's version\n",
-    .options = {{.name = "--scale", .value = "N", .number = true, .min = 1, .max = 1000000}},
+    .synopsis = {"[--scale N] [--unusual] [--stale-tax-tables] [--unusual-batches]",
+                 "          [--duplicate-account] DIR [NAME]"},
+    .help =
+        "Writes a sample old data set NAME (default ACME) into DIR, which is made when it\n"
+        "does not exist: every old file of the set, with realistic records.\n"
+        "\n"
+        "  --scale N    multiplies the data records by N (for benchmarks)\n"
+        "\n"
+        "Situations that sets kept for years hold, which the plain set leaves out:\n"
+        "  --stale-tax-tables   the withholding tables of another state (NY) in DIR, as an\n"
+        "                       earlier conversion of another company left them\n"
+        "  --unusual-batches    batches as old programs and hand repairs left them: records\n"
+        "                       before the first batch head, batches closed twice, paid\n"
+        "                       batches never closed (the last one too), closing and\n"
+        "                       paid records out of their usual order, deleted heads and\n"
+        "                       closings, marks in lower case\n"
+        "  --duplicate-account  a chart account whose number stands twice, with a budget\n"
+        "  --unusual            all three\n"
+        "\n"
+        "  -h, --help   this text\n"
+        "  --version    the program's version\n",
+    .options = {{.name = "--scale", .value = "N", .number = true, .min = 1, .max = 1000000},
+                {.name = "--unusual"},
+                {.name = "--stale-tax-tables"},
+                {.name = "--unusual-batches"},
+                {.name = "--duplicate-account"}},
     .min_operands = 1,
     .max_operands = 2,
     .operands = "DIR",
@@ -33,6 +52,10 @@ int main(int argc, char** argv) {
   c.dir = line.Operands()[0];
   if (line.Operands().size() > 1) c.name = line.Operands()[1];
   c.scale = static_cast<int>(line.Number("--scale", 1));
+  const bool unusual = line.Has("--unusual");
+  c.stale_tax_tables = unusual || line.Has("--stale-tax-tables");
+  c.unusual_batches = unusual || line.Has("--unusual-batches");
+  c.duplicate_account = unusual || line.Has("--duplicate-account");
   if (c.dir.empty()) return line.UsageError("DIR is empty");
   if (c.name.empty()) return line.UsageError("NAME is empty");
   std::error_code ec;

@@ -115,8 +115,32 @@ Record TaxTable(int table) {
   return r;
 }
 
+// A new-version withholding table, as an earlier conversion wrote it: a zero record 0,
+// then the table.
+Record NewTaxTable(double table_value) {
+  Record r(NewTax::kSize, 0);
+  for (int s = 0; s < kNewTaxSchedules; ++s) {
+    std::uint8_t* sp = rec::Bytes(r.data(), NewTax::SCHEDULE, s);
+    for (int row = 0; row < 4; ++row) {
+      std::uint8_t* rp = rec::Bytes(sp, NewTaxSchedule::ROW, row);
+      rec::SetReal6(rp, NewTaxRow::ROW_VALUE_1, Real6::FromDouble(2500.0 * row));
+      rec::SetReal6(rp, NewTaxRow::ROW_VALUE_2, Real6::FromDouble(2500.0 * (row + 1) - 0.01));
+      rec::SetReal6(rp, NewTaxRow::ROW_RATE, Real6::FromDouble(400.0 + 100.0 * row));
+    }
+  }
+  rec::SetReal6(r.data(), NewTax::TABLE_FACTOR, Real6::FromDouble(100));
+  rec::SetReal6(r.data(), NewTax::TABLE_VALUE, Real6::FromDouble(table_value));
+  return r;
+}
+
 void WriteTax(const Context& c) {
   WriteRecords(c.File(".TAX"), {Record(OldTax::kSize, 0), TaxTable(1), TaxTable(2), TaxTable(3)});
+  // The tables of another company's state, converted here before: this set's
+  // conversion leaves them alone.
+  if (c.stale_tax_tables) {
+    WriteRecords(c.dir / "STATE-NY.TAX", {Record(NewTax::kSize, 0), NewTaxTable(1500)});
+    WriteRecords(c.dir / "CITY-NY.TAX", {Record(NewTax::kSize, 0), NewTaxTable(300)});
+  }
 }
 
 // An employee of the sample: pay per period in cents, and which of the wage-limited
@@ -215,12 +239,16 @@ void WriteEmp(const Context& c) {
   WriteRecords(c.File(".EMP"), recs);
 }
 
-// One pay of an employee for the period ending on day `day` of `month` 1988.
-Record Pay(const Employee& e, int round, int day, int month) {
+// Pay rounds up to this one are those of a set of --scale 2500 or less; the larger sets
+// go on paying every week after it.
+constexpr int kRoundsUpTo2500 = 50;
+
+// One pay of an employee for the period ending on day `day` of `month` of 19`year`.
+Record Pay(const Employee& e, int round, int day, int month, int year = 88) {
   Record r(OldPrt::kSize, 0);
   std::uint8_t* p = r.data();
   rec::SetText(p, OldPrt::EMPLOYEE_NO, e.number);
-  rec::SetByte(p, OldPrt::PERIOD_YEAR, 88);
+  rec::SetByte(p, OldPrt::PERIOD_YEAR, static_cast<std::uint8_t>(year));
   rec::SetByte(p, OldPrt::PERIOD_MONTH, static_cast<std::uint8_t>(month));
   rec::SetByte(p, OldPrt::PERIOD_DAY, static_cast<std::uint8_t>(day));
   const std::int64_t overtime = round % 3 == 0 ? e.pay_cents / 10 : 0;
@@ -256,8 +284,12 @@ Record Pay(const Employee& e, int round, int day, int month) {
   rec::SetBool(p, OldPrt::PAID, true);
   rec::SetByte(p, OldPrt::PAID_MONTH, static_cast<std::uint8_t>(month));
   rec::SetByte(p, OldPrt::PAID_DAY, static_cast<std::uint8_t>(std::min(day + 2, 28)));
-  rec::SetByte(p, OldPrt::PAID_YEAR, 88);
-  rec::SetText(p, OldPrt::CHECK_TEXT, std::to_string(2300 - 40 * round + (e.pay_cents % 37)));
+  rec::SetByte(p, OldPrt::PAID_YEAR, static_cast<std::uint8_t>(year));
+  // Check numbers of five digits at most; the later rounds of the larger sets count on.
+  const int check_no = round < kRoundsUpTo2500
+                           ? 2300 - 40 * round + static_cast<int>(e.pay_cents % 37)
+                           : (round * 1000 + static_cast<int>(e.pay_cents % 37)) % 100000;
+  rec::SetText(p, OldPrt::CHECK_TEXT, std::to_string(check_no));
   rec::SetByte(p, OldPrt::PAID_CODE, 'C');
   PutCents(p, OldPrt::SLOT_WAGES_1, gross);
   PutCents(p, OldPrt::SLOT_WAGES_5, gross);
@@ -269,19 +301,30 @@ void WritePrt(const Context& c) {
   std::vector<Record> recs(2, Record(OldPrt::kSize, 0));
   // Six pays per employee, every other week from 8 January 1988, and for a larger set
   // more rounds, up to 50 (50,000 pays over 1000 employees at --scale 2500); more than
-  // a year's 26 rounds are paid every week.
-  const int rounds = std::clamp(c.scale / 5, 6, 50);
+  // a year's 26 rounds are paid every week. Above --scale 2500 the employees stay as
+  // many (the new version's table holds 1000) and the rounds grow with the scale, one
+  // week after the other into the following years (200,000 pays at --scale 10000),
+  // up to the last week of 1999.
+  constexpr int kRoundsTo1999 = 626;
+  const int rounds = c.scale <= 2500 ? std::clamp(c.scale / 5, 6, kRoundsUpTo2500)
+                                     : std::min(c.scale / 50, kRoundsTo1999);
   const int period_days = rounds > 26 ? 7 : 14;
   for (int round = 0; round < rounds; ++round) {
-    // The day of 1988 (a leap year) as a day and month.
-    constexpr int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int day = 7 + period_days * round, month = 1;
-    while (day > kMonthDays[month - 1]) {
-      day -= kMonthDays[month - 1];
-      ++month;
+    // The day of 1988 or a later year as a day, month and year.
+    int day = 7 + period_days * round, month = 1, year = 88;
+    auto days_in = [](int m, int y) {
+      constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      return m == 2 && y % 4 == 0 ? 29 : kMonthDays[m - 1];
+    };
+    while (day > days_in(month, year)) {
+      day -= days_in(month, year);
+      if (++month > 12) {
+        month = 1;
+        ++year;
+      }
     }
     for (std::size_t i = 0; i < employees.size(); ++i) {
-      Record r = Pay(employees[i], round, day, month);
+      Record r = Pay(employees[i], round, day, month, year);
       // Some old records are not live: deleted, and marked 1 with and without the
       // retain flag.
       if (i % 11 == 3 && round == 1) rec::SetInt16(r.data(), OldPrt::STATUS, 2);

@@ -12,6 +12,11 @@ struct Context {
   std::filesystem::path dir;
   std::string name = "ACME";  // the data set's name
   int scale = 1;              // multiplies the number of data records (for benchmarks)
+  // Situations of sets kept for years, each added only when asked for, so that the plain
+  // set stays as it is.
+  bool stale_tax_tables = false;   // another state's withholding tables in the directory
+  bool unusual_batches = false;    // batch marks, closings and paid records out of order
+  bool duplicate_account = false;  // a chart account number twice
   // The file of the set with an extension, e.g. File(".GLT").
   std::filesystem::path File(const std::string& ext) const { return dir / (name + ext); }
 };
