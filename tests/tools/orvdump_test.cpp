@@ -21,6 +21,7 @@
 #include "convert/gl/gl_layouts.h"
 #include "convert/payroll/prt_layout.h"
 #include "json_reader.h"
+#include "support/converted_set.h"
 #include "support/run_program.h"
 #include "support/test_run.h"
 
@@ -31,16 +32,16 @@ ProgramRun Orvdump(const std::vector<std::string>& args, const std::filesystem::
   return RunBuilt(BuiltProgram("orvdump"), args, cwd, "");
 }
 
-void CopySet(const ScratchDir& from, const ScratchDir& to) {
-  for (const std::string& name : from.Files()) to.Write(name, from.Read(name));
-}
-
-// The sample maker's set in `before`, and the same set converted in `after`.
+// The sample maker's set (with mkdataset's `options`) in `before`, and the same set
+// converted in `after`.
 void SampleBeforeAndAfter(const ScratchDir& before, const ScratchDir& after,
-                          const std::string& answers) {
-  auto made = RunBuilt(BuiltProgram("mkdataset"), {before.path().string()}, before.path(), "");
+                          const std::string& answers,
+                          const std::vector<std::string>& options = {}) {
+  std::vector<std::string> args = options;
+  args.push_back(before.path().string());
+  auto made = RunBuilt(BuiltProgram("mkdataset"), args, before.path(), "");
   ASSERT_EQ(made.exit_code, 0) << made.out;
-  CopySet(before, after);
+  CopyFiles(before, after);
   auto run = RunBuilt(BuiltProgram("convert"), {}, after.path(), "ACME\n" + answers);
   ASSERT_EQ(run.exit_code, 0) << run.out;
   ASSERT_EQ(run.out.find("CONVERSION ABORTED"), std::string::npos) << run.out;
@@ -137,6 +138,44 @@ TEST_P(SampleSetSummary, BooksBalanceAfterTheConversion) {
 
 INSTANTIATE_TEST_SUITE_P(BothAnswers, SampleSetSummary, ::testing::Values("yy", "nn"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A set with the situations of sets kept for years (batches closed twice or never, a
+// duplicated account, another state's tax tables in the directory): a correct
+// conversion balances, the differences that the conversion's rules make are explained,
+// and the other state's tables are listed without counting.
+TEST(OrvdumpSummary, UnusualSetBalancesWithExplainedDifferences) {
+  ScratchDir before, after;
+  SampleBeforeAndAfter(before, after, "yy", {"--unusual"});
+  if (HasFatalFailure()) return;
+  int exit_code = -1;
+  const Json s = SummaryJson(before, after, &exit_code);
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(s["balanced"].boolean);
+  EXPECT_EQ(s["unbalanced"].text, "0");
+  EXPECT_NE(s["explained"].text, "0");
+  for (const char* key :
+       {"A/P paid batches", "A/P payments less deductions", "G/L budget amounts"}) {
+    const Json* c = FindCheck(s, key);
+    ASSERT_NE(c, nullptr) << key;
+    EXPECT_EQ((*c)["status"].text, "explained") << key;
+    EXPECT_TRUE((*c)["balanced"].boolean) << key;
+    EXPECT_NE((*c)["before"].text, (*c)["after"].text) << key;
+    EXPECT_FALSE((*c)["explained"].items.empty()) << key;
+  }
+  const Json* tables = FindCheck(s, "withholding tables");
+  ASSERT_NE(tables, nullptr);
+  EXPECT_EQ((*tables)["before"].text, "3");
+  EXPECT_EQ((*tables)["after"].text, "3");
+  bool listed = false;
+  for (const Json& f : s["after"]["files"].items)
+    if (f["file"].text == "STATE-NY.TAX") {
+      listed = true;
+      EXPECT_FALSE(f["counted"].boolean);
+    }
+  EXPECT_TRUE(listed);
+  ASSERT_EQ(s["notes"].items.size(), 1u);
+  EXPECT_EQ(s["notes"].items[0]["file"].text, "ACME.CHR");
+}
 
 // The G/L totals the summary shows are those of the files, summed here on their own
 // from the records: the old sides that have an account, the new lines by D and C.
@@ -365,7 +404,7 @@ TEST(OrvdumpSummary, SmallApSetWithKnownTotals) {
     EXPECT_TRUE(found) << w.key;
   }
 
-  CopySet(before, after);
+  CopyFiles(before, after);
   auto run = RunBuilt(BuiltProgram("convert"), {}, after.path(), "ACME\n");
   ASSERT_EQ(run.exit_code, 0) << run.out;
   int exit_code = -1;
@@ -399,7 +438,7 @@ TEST(OrvdumpSummary, FractionsOfCentsAreRoundedAndMarked) {
   std::copy(amount.begin(), amount.end(), rec::Bytes(r.data(), OldGlt::DR_AMOUNT));
   std::copy(amount.begin(), amount.end(), rec::Bytes(r.data(), OldGlt::CR_AMOUNT));
   before.WriteRecords("ACME.GLT", {Bytes(OldGlt::kSize, 0), Bytes(OldGlt::kSize, 0), r});
-  CopySet(before, after);
+  CopyFiles(before, after);
   auto run = RunBuilt(BuiltProgram("convert"), {}, after.path(), "ACME\n");
   ASSERT_EQ(run.exit_code, 0) << run.out;
   int exit_code = -1;

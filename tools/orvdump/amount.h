@@ -1,53 +1,19 @@
 #pragma once
-// Exact amounts for the record dump and the summary.
-//
-// The summary checks a conversion, so it does not add up amounts through the
-// conversion's own arithmetic: an old packed-decimal amount is read digit by digit
-// into an exact decimal, and a new Real6 amount is taken as the exact binary value it
-// holds. Both are then held as a whole number of cents; an amount that is not a whole
-// number of cents is rounded to the nearest cent (halves away from zero) and the total
-// is marked inexact, so that a summary never claims more than it knows.
-#include <cstdint>
+// Amounts in the record dump: exact decimals and sums come from the reconciliation;
+// the dump adds the text of a new file's Real6.
 #include <string>
 
 #include "common/real6.h"
+#include "convert/reconcile/amount.h"
 
 namespace orv::dump {
 
-// An exact decimal: mantissa x 10^exponent.
-struct Decimal {
-  __int128 mantissa = 0;
-  int exponent = 0;
-};
+using reconcile::Amount;
+using reconcile::Decimal;
+using reconcile::DecimalOfBcd;
+using reconcile::DecimalText;
 
-// The value of a 10-byte packed-decimal number, digit pair by digit pair as the old
-// files hold it (a nibble above 9 counts with its value, as the conversion reads it).
-// An exponent above the conversion's limit is taken as 10^38 with its sign, as there.
-Decimal DecimalOfBcd(const std::uint8_t* bcd10);
-// The decimal text of a number: "-1234.56", "0.0765", "1200"; no exponent.
-std::string DecimalText(const Decimal& d);
 // The text of a Real6: the shortest decimal that reads back as the same Real6.
 std::string Real6Text(const Real6& r);
-
-// A sum of money in cents, or a count.
-struct Amount {
-  __int128 cents = 0;     // for a count: the count
-  bool inexact = false;   // an amount was not a whole number of cents and was rounded
-  bool overflow = false;  // an amount was too large to hold
-  Amount& operator+=(const Amount& o);
-  friend bool operator==(const Amount& a, const Amount& b) { return a.cents == b.cents; }
-};
-
-// An old amount in currency units (two decimals) as cents.
-Amount CentsOfBcd(const std::uint8_t* bcd10);
-// A new amount that holds a whole number of cents.
-Amount CentsOfReal6(const Real6& r);
-// A new amount in currency units, as cents.
-Amount CentsOfReal6Units(const Real6& r);
-Amount Count(std::int64_t n);
-
-// Cents as currency with two decimals ("-1234.56", "0.00").
-std::string MoneyText(__int128 cents);
-std::string CountText(__int128 n);
 
 }  // namespace orv::dump

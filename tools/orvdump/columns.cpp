@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/screen/cp437.h"
+#include "tools/orvdump/amount.h"
 
 namespace orv::dump {
 

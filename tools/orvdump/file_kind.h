@@ -1,9 +1,10 @@
 #pragma once
-// The registry of the files that a data set holds before and after the conversion:
-// each file kind names its layout (the converters' own table, never a copy), its
-// header records, and what the dump and the summary need to know beyond the field
-// types: the old dates that are kept as three numbers, the fields whose elements are
-// records of another layout, and the totals of its money amounts and counts.
+// The registry of the files that a data set holds before and after the conversion, as
+// the record dump shows them: each file kind names its layout (the converters' own
+// table, never a copy), its header records, and what the dump needs to know beyond the
+// field types: the old dates that are kept as three numbers, the fields whose elements
+// are records of another layout. Their totals are the reconciliation's
+// (convert/reconcile/file_kinds.h).
 //
 // The tables of the kinds live next to this registry, one file per module group.
 #include <cstdint>
@@ -13,11 +14,14 @@
 #include <string_view>
 
 #include "common/layout.h"
-#include "tools/orvdump/amount.h"
+#include "convert/reconcile/file_kinds.h"
 
 namespace orv::dump {
 
-enum class Side { Old, New };
+using reconcile::ExtensionOf;
+using reconcile::SameText;
+using reconcile::Side;
+using reconcile::SideName;
 
 // An old date held as three numbers (day 0: no date); the dump shows it as one
 // column "dd-mm-yy" of the numbers as they stand, in place of the three fields.
@@ -35,20 +39,6 @@ struct SubRecord {
   const Layout* layout;
 };
 
-enum class Unit : std::uint8_t { Count, Money };
-
-// A total of a file kind. The value of one record is added up over the data records
-// (or read from the header record 0); totals of an old and a new kind with the same
-// key are compared by the before/after summary. A key that only one side has is
-// shown with its file but not compared.
-struct Total {
-  const char* key;
-  Unit unit;
-  // The record's part of the total; records that do not count return Amount{}.
-  Amount (*value)(const std::uint8_t* record, long record_no);
-  bool from_header = false;  // value of the header record 0 instead of a sum
-};
-
 struct FileKind {
   const char* ext;  // ".GLT"; file names are matched without regard to case
   Side side;
@@ -61,7 +51,6 @@ struct FileKind {
   bool zero_header = false;
   std::span<const DateGroup> dates = {};
   std::span<const SubRecord> subs = {};
-  std::span<const Total> totals = {};
   // File names that do not start with the set's name (the withholding tables):
   // "FEDERAL", "STATE-*" ... (a trailing * stands for any text).
   std::span<const char* const> stems = {};
@@ -84,11 +73,6 @@ std::span<const FileKind* const> EmptyFileKinds();
 // Whether a file name (without directory) belongs to the kind for the set NAME; an
 // empty set name matches any name with the kind's extension.
 bool NameMatches(const FileKind& kind, std::string_view file_name, std::string_view set_name);
-bool SameText(std::string_view a, std::string_view b);  // without regard to case
-std::string ExtensionOf(std::string_view file_name);    // ".GLT", or "" without a point
-
-// Totals compared by the before/after summary: keys that an old and a new kind share.
-bool IsComparedKey(std::string_view key);
 
 // Whether two fields are the same field of a layout. A layout's kFields holds copies
 // of its named fields, so fields are told apart by what they are, not by address.
@@ -96,17 +80,5 @@ inline bool SameField(const Field& a, const Field& b) {
   return a.offset == b.offset && a.width == b.width && a.count == b.count && a.type == b.type &&
          std::strcmp(a.name, b.name) == 0;
 }
-
-// Small helpers for the tables.
-inline Amount Money(const std::uint8_t* r, const Field& f, int i = 0) {
-  return CentsOfBcd(rec::Bytes(r, f, i));
-}
-inline Amount Cents(const std::uint8_t* r, const Field& f, int i = 0) {
-  return CentsOfReal6(rec::GetReal6(r, f, i));
-}
-inline Amount Units(const std::uint8_t* r, const Field& f, int i = 0) {
-  return CentsOfReal6Units(rec::GetReal6(r, f, i));
-}
-inline Amount One(bool counts) { return Count(counts ? 1 : 0); }
 
 }  // namespace orv::dump

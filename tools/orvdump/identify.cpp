@@ -1,8 +1,10 @@
 #include "tools/orvdump/identify.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/calendar.h"
+#include "convert/reconcile/record_stream.h"
 
 namespace orv::dump {
 
@@ -40,23 +42,25 @@ bool PlausibleValue(const Field& f, const std::uint8_t* p, bool long_text, std::
   }
 }
 
-std::string Implausible(const FileKind& kind, const Layout& layout, const std::uint8_t* r,
-                        const std::string& prefix, std::size_t room) {
+// Whether a field of the record is not plausible for the layout; its name (FIELD,
+// FIELD[n], FIELD[n].SUBFIELD) is made only for the one that is not.
+bool Implausible(const FileKind& kind, const Layout& layout, const std::uint8_t* r,
+                 std::size_t room, std::string* name) {
   for (const Field& f : layout.fields) {
     const SubRecord* sub = SubOf(kind, f);
+    const bool long_text = !sub && IsLongText(kind, f);
     for (int i = 0; i < f.count; ++i) {
-      const std::string name =
-          prefix + f.name + (f.count > 1 ? "[" + std::to_string(i + 1) + "]" : "");
       const std::uint8_t* p = r + rec::At(f, i);
-      if (sub) {
-        std::string bad = Implausible(kind, *sub->layout, p, name + ".", sub->layout->size);
-        if (!bad.empty()) return bad;
-      } else if (!PlausibleValue(f, p, IsLongText(kind, f), room - rec::At(f, i))) {
-        return name;
-      }
+      std::string inner;
+      const bool bad = sub ? Implausible(kind, *sub->layout, p, sub->layout->size, &inner)
+                           : !PlausibleValue(f, p, long_text, room - rec::At(f, i));
+      if (!bad) continue;
+      *name = f.name + (f.count > 1 ? "[" + std::to_string(i + 1) + "]" : "") +
+              (sub ? "." + inner : "");
+      return true;
     }
   }
-  return {};
+  return false;
 }
 
 // Record 0 of a new file: zero bytes outside the fields of its header layout.
@@ -72,22 +76,28 @@ bool ZeroOutsideHeader(const FileKind& kind, const std::uint8_t* r) {
 }
 
 // Why the file's records do not suit the kind, or "" when they do.
-std::string Unsuited(const FileKind& kind, std::span<const std::uint8_t> bytes) {
+std::string Unsuited(const FileKind& kind, const ForEachRecord& each) {
   const std::size_t size = kind.layout->size;
-  const std::size_t records = bytes.size() / size;
-  if (kind.zero_header && records > 0) {
-    if (!ZeroOutsideHeader(kind, bytes.data())) return "its record 0 is not a header of this file";
-    if (kind.header) {
-      std::string bad = Implausible(kind, *kind.header, bytes.data(), "", size);
-      if (!bad.empty()) return "its header field " + bad + " does not hold a valid value";
+  std::string why;
+  each(size, [&](long n, const std::uint8_t* r) {
+    std::string bad;
+    if (n == 0 && kind.zero_header) {
+      if (!ZeroOutsideHeader(kind, r)) {
+        why = "its record 0 is not a header of this file";
+        return false;
+      }
+      if (kind.header && Implausible(kind, *kind.header, r, size, &bad)) {
+        why = "its header field " + bad + " does not hold a valid value";
+        return false;
+      }
     }
-  }
-  for (std::size_t n = static_cast<std::size_t>(kind.headers); n < records; ++n) {
-    std::string bad = Implausible(kind, *kind.layout, bytes.data() + n * size, "", size);
-    if (!bad.empty())
-      return "field " + bad + " of record " + std::to_string(n) + " does not hold a valid value";
-  }
-  return {};
+    if (n >= kind.headers && Implausible(kind, *kind.layout, r, size, &bad)) {
+      why = "field " + bad + " of record " + std::to_string(n) + " does not hold a valid value";
+      return false;
+    }
+    return true;
+  });
+  return why;
 }
 
 std::string Describe(const FileKind& k) {
@@ -97,11 +107,10 @@ std::string Describe(const FileKind& k) {
 
 }  // namespace
 
-std::string SideName(Side side) { return side == Side::Old ? "old" : "new"; }
-
 std::string ImplausibleField(const FileKind& kind, const Layout& layout,
                              const std::uint8_t* record) {
-  return Implausible(kind, layout, record, "", layout.size);
+  std::string name;
+  return Implausible(kind, layout, record, layout.size, &name) ? name : std::string();
 }
 
 std::vector<const FileKind*> Candidates(std::string_view file_name,
@@ -124,6 +133,30 @@ std::vector<const FileKind*> Candidates(std::string_view file_name,
 
 Identification Identify(std::string_view file_name, std::span<const std::uint8_t> bytes,
                         const IdentifyOptions& options) {
+  return IdentifyRecords(
+      file_name, bytes.size(),
+      [&](std::size_t size, const RecordVisitor& visit) {
+        for (std::size_t n = 0; (n + 1) * size <= bytes.size(); ++n)
+          if (!visit(static_cast<long>(n), bytes.data() + n * size)) return;
+      },
+      options);
+}
+
+Identification IdentifyFile(const std::filesystem::path& path, const IdentifyOptions& options) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return IdentifyRecords(
+      path.filename().string(), ec ? 0 : size,
+      [&](std::size_t record_size, const RecordVisitor& visit) {
+        reconcile::RecordStream in(path, record_size);
+        while (const std::uint8_t* r = in.Next())
+          if (!visit(in.Number(), r)) return;
+      },
+      options);
+}
+
+Identification IdentifyRecords(std::string_view file_name, std::uintmax_t file_size,
+                               const ForEachRecord& each, const IdentifyOptions& options) {
   Identification id;
   const std::vector<const FileKind*> candidates = Candidates(file_name, options);
   const std::string name(file_name);
@@ -135,9 +168,9 @@ Identification Identify(std::string_view file_name, std::span<const std::uint8_t
   std::vector<const FileKind*> fitting, suited;
   std::string why_not;
   for (const FileKind* k : candidates) {
-    if (bytes.empty() || bytes.size() % k->layout->size != 0) continue;
+    if (file_size == 0 || file_size % k->layout->size != 0) continue;
     fitting.push_back(k);
-    std::string reason = Unsuited(*k, bytes);
+    std::string reason = Unsuited(*k, each);
     if (reason.empty()) {
       suited.push_back(k);
     } else if (why_not.empty()) {
@@ -159,17 +192,16 @@ Identification Identify(std::string_view file_name, std::span<const std::uint8_t
     id.warning = name + " is read as " + Describe(*id.kind) + ", but " + why_not;
     return id;
   }
-  if (fitting.empty() && candidates.size() == 1 && !bytes.empty()) {
+  if (fitting.empty() && candidates.size() == 1 && file_size != 0) {
     id.kind = candidates.front();
     id.warning = name + " is read as " + Describe(*id.kind) + ", but its size (" +
-                 std::to_string(bytes.size()) +
-                 " bytes) is not a whole number of records; the last " +
-                 std::to_string(bytes.size() % id.kind->layout->size) + " bytes are not shown";
+                 std::to_string(file_size) + " bytes) is not a whole number of records; the last " +
+                 std::to_string(file_size % id.kind->layout->size) + " bytes are not shown";
     return id;
   }
-  id.error = bytes.empty() ? name + " is empty"
-                           : name + " (" + std::to_string(bytes.size()) + " bytes) suits none of:";
-  if (!bytes.empty())
+  id.error = file_size == 0 ? name + " is empty"
+                            : name + " (" + std::to_string(file_size) + " bytes) suits none of:";
+  if (file_size != 0)
     for (const FileKind* k : fitting.empty() ? candidates : fitting)
       id.error += "\n  " + Describe(*k);
   if (fitting.size() > 1) id.error += "\ngive --old or --new (or --as EXT) to say which it is";

@@ -11,6 +11,8 @@
 //      --old or --new; none left takes the one kind whose size fits, with a warning.
 // --old, --new and --as EXT narrow the candidates first.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,8 +34,18 @@ struct Identification {
   std::string warning;  // a kind, with a doubt
 };
 
+// Visits records of one size in file order until `visit` returns false.
+using RecordVisitor = std::function<bool(long record_no, const std::uint8_t* record)>;
+using ForEachRecord = std::function<void(std::size_t record_size, const RecordVisitor& visit)>;
+
+// A file of `file_size` bytes whose records `each` visits.
+Identification IdentifyRecords(std::string_view file_name, std::uintmax_t file_size,
+                               const ForEachRecord& each, const IdentifyOptions& options);
+// A file's bytes in memory.
 Identification Identify(std::string_view file_name, std::span<const std::uint8_t> bytes,
                         const IdentifyOptions& options);
+// A file read record by record, in constant memory.
+Identification IdentifyFile(const std::filesystem::path& path, const IdentifyOptions& options);
 
 // The kinds that a file of this name may be, before its contents are looked at.
 std::vector<const FileKind*> Candidates(std::string_view file_name, const IdentifyOptions& options);
@@ -41,7 +53,5 @@ std::vector<const FileKind*> Candidates(std::string_view file_name, const Identi
 // The first field of a record that is not plausible for the layout, or "" when all are.
 std::string ImplausibleField(const FileKind& kind, const Layout& layout,
                              const std::uint8_t* record);
-
-std::string SideName(Side side);  // "old" or "new"
 
 }  // namespace orv::dump

@@ -7,17 +7,8 @@ namespace orv::dump {
 
 namespace {
 
-const Total kOldCnfTotals[] = {
-    {"configuration records", Unit::Count, [](const std::uint8_t*, long) { return One(true); }},
-};
-const Total kNewCnfTotals[] = {
-    {"configuration records", Unit::Count, [](const std::uint8_t*, long) { return One(true); }},
-};
-
-const FileKind kOldCnf{".CNF", Side::Old, "configuration", &OldCnf::kLayout, 1, nullptr, false,
-                       {},     {},        kOldCnfTotals};
-const FileKind kNewCnf{".CNF", Side::New, "configuration", &NewCnf::kLayout, 1, nullptr, true,
-                       {},     {},        kNewCnfTotals};
+const FileKind kOldCnf{".CNF", Side::Old, "configuration", &OldCnf::kLayout, 1, nullptr, false};
+const FileKind kNewCnf{".CNF", Side::New, "configuration", &NewCnf::kLayout, 1, nullptr, true};
 
 const FileKind* const kKinds[] = {&kOldCnf, &kNewCnf};
 

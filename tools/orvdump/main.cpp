@@ -57,9 +57,13 @@ constexpr char kHelp[] =
     "                 letters, and the withholding tables FEDERAL.TAX, STATE-*.TAX and\n"
     "                 CITY-*.TAX): its kind, record counts and totals.\n"
     "  --before DIR --after DIR NAME\n"
-    "                 both directories' summaries (the before side counts old files, the\n"
-    "                 after side new ones), then the checks: each total that an old and a\n"
-    "                 new file both have, before and after, and whether it balances.\n"
+    "                 both directories' summaries (the before side counts the old files,\n"
+    "                 the after side the new files that the conversion writes from them),\n"
+    "                 then the checks: each total that an old and a new file both have,\n"
+    "                 before and after, and whether it balances. Where a rule of the\n"
+    "                 conversion changes a total (paid batches closed twice or never,\n"
+    "                 budgets no account takes), the difference is shown as explained,\n"
+    "                 with its reason and old records, and counts as balanced.\n"
     "                 Money is compared in cents on both sides. Keep a copy of the set\n"
     "                 before converting it, for example:\n"
     "                   cp -r books books.before && (cd books && convert)\n"
@@ -178,12 +182,9 @@ int main(int argc, char** argv) {
   if (before.empty() != after.empty()) return line.UsageError("--before and --after go together");
   if (before.empty()) {
     if (positional.size() != 2) return line.UsageError("--summary takes DIR and NAME");
-    const DirSummary d = SummarizeDir(positional[0], positional[1]);
-    return PrintSummary(positional[1], d, format, std::cout) ? 0 : 1;
+    return PrintSummary(positional[1], positional[0], format, std::cout) ? 0 : 1;
   }
   if (positional.size() != 1)
     return line.UsageError("--summary --before DIR --after DIR takes the set's NAME");
-  const DirSummary b = SummarizeDir(before, positional[0]);
-  const DirSummary a = SummarizeDir(after, positional[0]);
-  return PrintComparison(positional[0], b, a, format, std::cout) ? 0 : 1;
+  return PrintComparison(positional[0], before, after, format, std::cout) ? 0 : 1;
 }

@@ -1,18 +1,12 @@
 #pragma once
-// The three output forms of the dump and the summary, and the quoting of each.
-#include <string>
-#include <string_view>
+// The output forms of the dump and their quoting are those of the reconciliation report.
+#include "convert/reconcile/output_format.h"
 
 namespace orv::dump {
 
-enum class Format { Text, Csv, Json };
-
-// A CSV field: quoted (with doubled quotes) when it holds a comma, a quote, a line
-// break or a blank at either end.
-std::string CsvField(std::string_view s);
-// A JSON string with its quotes.
-std::string JsonString(std::string_view s);
-// A text-form value: in quotes, with \" and \\ escaped.
-std::string QuotedText(std::string_view s);
+using reconcile::CsvField;
+using reconcile::Format;
+using reconcile::JsonString;
+using reconcile::QuotedText;
 
 }  // namespace orv::dump

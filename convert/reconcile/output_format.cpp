@@ -1,8 +1,8 @@
-#include "tools/orvdump/output_format.h"
+#include "convert/reconcile/output_format.h"
 
 #include <cstdio>
 
-namespace orv::dump {
+namespace orv::reconcile {
 
 std::string CsvField(std::string_view s) {
   const bool quote = s.find_first_of(",\"\r\n") != std::string_view::npos ||
@@ -43,4 +43,4 @@ std::string QuotedText(std::string_view s) {
   return out + "\"";
 }
 
-}  // namespace orv::dump
+}  // namespace orv::reconcile

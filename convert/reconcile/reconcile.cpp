@@ -1,0 +1,380 @@
+#include "convert/reconcile/reconcile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "convert/reconcile/record_stream.h"
+
+namespace orv::reconcile {
+
+namespace {
+
+constexpr char kNoLayout[] = "no layout is known for this file";
+
+bool IsOfTheSet(const std::string& name, const std::string& set_name) {
+  for (const Kind* k : AllKinds())
+    if (NameMatches(k->ext, k->stems, name, set_name)) return true;
+  const std::string ext = ExtensionOf(name);
+  return !ext.empty() && SameText(name.substr(0, name.size() - ext.size()), set_name);
+}
+
+// The position of a kind in the order of the conversion; files without one come last.
+std::size_t OrderOf(const Kind* kind) {
+  const auto all = AllKinds();
+  const auto it = std::find(all.begin(), all.end(), kind);
+  return static_cast<std::size_t>(it - all.begin());
+}
+
+// A file listed with its kind and size but not read: it does not count on this side.
+FileReport Uncounted(const std::filesystem::path& path, const Kind* kind, std::string why) {
+  FileReport f;
+  f.name = path.filename().string();
+  f.kind = kind;
+  std::error_code ec;
+  f.size = std::filesystem::file_size(path, ec);
+  if (!kind) {
+    f.note = kNoLayout;
+    return f;
+  }
+  f.not_counted = std::move(why);
+  f.records = static_cast<long>(f.size / kind->layout->size);
+  f.header_records = std::min<long>(kind->headers, f.records);
+  return f;
+}
+
+void SortByName(SideReport& side) {
+  std::sort(side.files.begin(), side.files.end(),
+            [](const FileReport& a, const FileReport& b) { return a.name < b.name; });
+}
+
+// Runs job(0) ... job(n - 1), each once, on a few threads at a time (in this thread
+// alone when no other can be started); an exception of a job is thrown here after all
+// of them have ended.
+void InParallel(std::size_t n, const std::function<void(std::size_t)>& job) {
+  constexpr unsigned kMostThreads = 8;
+  const std::size_t workers =
+      std::min<std::size_t>(n, std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < n;) {
+      try {
+        job(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(failure_lock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads started so far and this one do the work
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// The old files of the set. Each file is read with a part of the old set of its own and
+// the parts are merged in the order of the conversion; the files whose rules need the
+// chart are read after the others.
+SideReport ReadOldSide(const std::filesystem::path& dir, const std::string& set_name, OldSet& set) {
+  SideReport side;
+  side.dir = dir;
+  std::vector<std::string> names;
+  if (!SetFilesIn(dir, set_name, &names, &side.error)) return side;
+  std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    return OrderOf(FindKind(Side::Old, a, set_name)) < OrderOf(FindKind(Side::Old, b, set_name));
+  });
+  side.files.resize(names.size());
+  std::vector<OldSet> parts(names.size());
+  for (const bool second : {false, true}) {
+    std::vector<std::size_t> now;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const Kind* k = FindKind(Side::Old, names[i], set_name);
+      if ((k && k->needs_chart) == second) now.push_back(i);
+      if (second && k && k->needs_chart) parts[i].chart = set.chart;
+    }
+    InParallel(now.size(), [&](std::size_t j) {
+      const std::size_t i = now[j];
+      if (const Kind* k = FindKind(Side::Old, names[i], set_name)) {
+        side.files[i] = ReadFile(dir / names[i], *k, &parts[i]);
+      } else {
+        side.files[i] = Uncounted(dir / names[i], FindKind(Side::New, names[i], set_name),
+                                  "a new file: not counted on the old side");
+      }
+    });
+    for (const std::size_t i : now) {
+      // The budget's part holds a copy of the chart, which stays as it is.
+      if (second) parts[i].chart = ChartAccounts{};
+      set.Merge(std::move(parts[i]));
+    }
+  }
+  SortByName(side);
+  return side;
+}
+
+// The name under which a file is in the directory: as given, else the one name that
+// matches it without regard to case.
+std::optional<std::string> NameInDir(const std::vector<std::string>& listing,
+                                     const std::string& name) {
+  if (std::find(listing.begin(), listing.end(), name) != listing.end()) return name;
+  for (const std::string& n : listing)
+    if (SameText(n, name)) return n;
+  return std::nullopt;
+}
+
+// The new side: the files in `counted`, and the other files of the set, listed only.
+SideReport ReadNewSide(const std::filesystem::path& dir, const std::string& set_name,
+                       const std::vector<std::string>& counted, const char* missing) {
+  SideReport side;
+  side.dir = dir;
+  std::vector<std::string> set_files;
+  if (!SetFilesIn(dir, set_name, &set_files, &side.error)) return side;
+  std::vector<std::string> listing;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    listing.push_back(it->path().filename().string());
+
+  std::vector<std::string> done;
+  for (const std::string& wanted : counted)
+    if (std::none_of(done.begin(), done.end(),
+                     [&](const std::string& d) { return SameText(d, wanted); }))
+      done.push_back(wanted);
+  side.files.resize(done.size());
+  InParallel(done.size(), [&](std::size_t i) {
+    const std::string& wanted = done[i];
+    const Kind* kind = FindKind(Side::New, wanted, set_name);
+    const std::optional<std::string> name = NameInDir(listing, wanted);
+    if (!name) {
+      FileReport& f = side.files[i];
+      f.name = wanted;
+      f.kind = kind;
+      f.note = missing;
+      f.problem = true;
+    } else if (!kind) {
+      side.files[i] = Uncounted(dir / *name, nullptr, "");
+    } else {
+      side.files[i] = ReadFile(dir / *name, *kind, nullptr);
+    }
+  });
+  for (const std::string& name : set_files) {
+    if (std::any_of(done.begin(), done.end(),
+                    [&](const std::string& d) { return SameText(d, name); }))
+      continue;
+    const Kind* kind = FindKind(Side::New, name, set_name);
+    side.files.push_back(Uncounted(dir / name, kind ? kind : FindKind(Side::Old, name, set_name),
+                                   "not written by this conversion: not counted"));
+  }
+  SortByName(side);
+  return side;
+}
+
+std::vector<Check> Compare(const SideReport& before, const SideReport& after,
+                           const std::vector<Explanation>& explanations) {
+  std::vector<Check> checks;
+  std::map<std::string, std::size_t, std::less<>> index;
+  for (const Kind* k : AllKinds())
+    for (const Total& t : k->totals)
+      if (IsComparedKey(t.key) && !index.count(t.key)) {
+        index.emplace(t.key, checks.size());
+        Check c;
+        c.key = t.key;
+        c.unit = t.unit;
+        checks.push_back(c);
+      }
+  auto add = [&](const SideReport& side, bool old) {
+    for (const FileReport& f : side.files) {
+      if (!f.counted) continue;
+      for (const FileTotal& t : f.totals) {
+        auto it = index.find(t.total->key);
+        if (it == index.end()) continue;
+        Check& c = checks[it->second];
+        (old ? c.has_before : c.has_after) = true;
+        (old ? c.before : c.after) += t.value;
+      }
+    }
+  };
+  add(before, true);
+  add(after, false);
+  for (const Explanation& e : explanations) {
+    auto it = index.find(e.key);
+    if (it != index.end()) checks[it->second].explained.push_back(e);
+  }
+  std::erase_if(checks, [](const Check& c) { return !c.has_before && !c.has_after; });
+  return checks;
+}
+
+ReconcileResult Assemble(const std::string& set_name, SideReport before, SideReport after,
+                         OldSet& set) {
+  ReconcileResult r;
+  r.set_name = set_name;
+  r.checks = Compare(before, after, set.explanations);
+  r.before = std::move(before);
+  r.after = std::move(after);
+  r.notes = std::move(set.notes);
+  return r;
+}
+
+}  // namespace
+
+bool SideReport::AllRead() const {
+  return error.empty() &&
+         std::none_of(files.begin(), files.end(), [](const FileReport& f) { return f.problem; });
+}
+
+Amount Check::Explained() const {
+  Amount a;
+  for (const Explanation& e : explained) a += e.difference;
+  return a;
+}
+Amount Check::Difference() const {
+  Amount d = after;
+  d += Negated(before);
+  return d;
+}
+Amount Check::Unexplained() const {
+  Amount d = Difference();
+  d += Negated(Explained());
+  return d;
+}
+
+Status Check::status() const {
+  const Amount explained_sum = Explained();
+  if (before.overflow || after.overflow || explained_sum.overflow) return Status::Differs;
+  if (!has_before) return Status::Missing;
+  if (!has_after) {
+    // A file the conversion legitimately does not convert (a budget without a chart):
+    // what is explained takes all of the old total.
+    Amount rest = before;
+    rest += explained_sum;
+    return !explained.empty() && rest.cents == 0 ? Status::Explained : Status::Missing;
+  }
+  if (explained.empty()) return before == after ? Status::Balanced : Status::Differs;
+  return Unexplained().cents == 0 ? Status::Explained : Status::Differs;
+}
+
+long ReconcileResult::Unbalanced() const {
+  return std::count_if(checks.begin(), checks.end(), [](const Check& c) { return !c.Balanced(); });
+}
+long ReconcileResult::ExplainedCount() const {
+  return std::count_if(checks.begin(), checks.end(),
+                       [](const Check& c) { return c.status() == Status::Explained; });
+}
+
+bool SetFilesIn(const std::filesystem::path& dir, const std::string& set_name,
+                std::vector<std::string>* names, std::string* error) {
+  names->clear();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec)) continue;
+    const std::string name = it->path().filename().string();
+    if (IsOfTheSet(name, set_name)) names->push_back(name);
+  }
+  if (ec) {
+    *error = "cannot read the directory " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+FileReport ReadFile(const std::filesystem::path& path, const Kind& kind, OldSet* set) {
+  FileReport f;
+  f.name = path.filename().string();
+  f.kind = &kind;
+  const std::size_t size = kind.layout->size;
+  RecordStream in(path, size);
+  if (in.Error()) {
+    f.note = "cannot be read: " + std::generic_category().message(in.Error());
+    f.problem = true;
+    return f;
+  }
+  f.size = in.Size();
+  std::unique_ptr<Rules> rules = set && kind.rules ? kind.rules(*set, f.name) : nullptr;
+  std::vector<Amount> values(kind.totals.size());
+  while (const std::uint8_t* r = in.Next()) {
+    const long n = in.Number();
+    if (n < kind.headers) {
+      if (n == 0)
+        for (std::size_t i = 0; i < kind.totals.size(); ++i)
+          if (kind.totals[i].from_header) values[i] = kind.totals[i].value(r, 0);
+      continue;
+    }
+    for (std::size_t i = 0; i < kind.totals.size(); ++i)
+      if (!kind.totals[i].from_header) values[i] += kind.totals[i].value(r, n);
+    if (rules) rules->Record(r, n);
+  }
+  if (in.Error()) {
+    f.note = "cannot be read to its end: " + std::generic_category().message(in.Error());
+    f.problem = true;
+    return f;
+  }
+  if (rules) rules->End();
+  f.counted = true;
+  f.records = in.Number() + 1;
+  f.header_records = std::min<long>(kind.headers, f.records);
+  for (std::size_t i = 0; i < kind.totals.size(); ++i)
+    f.totals.push_back({&kind.totals[i], values[i]});
+  if (in.Trailing() != 0)
+    f.note = "its size (" + std::to_string(f.size) + " bytes) is not a whole number of " +
+             std::to_string(size) + "-byte records; the last " + std::to_string(in.Trailing()) +
+             " bytes are not counted" +
+             (kind.side == Side::Old ? ", as the conversion does not convert them either" : "");
+  return f;
+}
+
+std::vector<std::string> FilesTheConversionWrites(const SideReport& old_side, const OldSet& set,
+                                                  const std::string& set_name) {
+  std::vector<std::string> names;
+  for (const FileReport& f : old_side.files) {
+    if (!f.counted || !f.kind) continue;
+    for (const char* becomes : f.kind->becomes) {
+      std::string name(becomes);
+      if (name.front() == '.') {
+        name = set_name + name;
+      } else if (const std::size_t state = name.find('$'); state != std::string::npos) {
+        name.replace(state, 1, set.payroll_state);
+      }
+      names.push_back(name);
+    }
+  }
+  for (const char* ext : EmptyFilesOfTheRun()) names.push_back(set_name + ext);
+  return names;
+}
+
+ReconcileResult Reconcile(const std::filesystem::path& old_dir,
+                          const std::filesystem::path& set_dir, const std::string& set_name,
+                          const std::vector<std::string>& written) {
+  OldSet set;
+  SideReport before = ReadOldSide(old_dir, set_name, set);
+  SideReport after =
+      ReadNewSide(set_dir, set_name, written, "written by this run, but not in the directory");
+  return Assemble(set_name, std::move(before), std::move(after), set);
+}
+
+ReconcileResult ReconcileCopies(const std::filesystem::path& before_dir,
+                                const std::filesystem::path& after_dir,
+                                const std::string& set_name) {
+  OldSet set;
+  SideReport before = ReadOldSide(before_dir, set_name, set);
+  const std::vector<std::string> written = FilesTheConversionWrites(before, set, set_name);
+  SideReport after = ReadNewSide(after_dir, set_name, written,
+                                 "the conversion writes this file, but it is not in the directory");
+  return Assemble(set_name, std::move(before), std::move(after), set);
+}
+
+}  // namespace orv::reconcile

@@ -1,0 +1,114 @@
+#pragma once
+// The reconciliation of a conversion: the totals of a data set's old files against
+// those of the new files that the conversion wrote, check by check.
+//
+// The old side is read by the conversion's documented rules in code of its own (never
+// through the converters): which records convert, where batches start and end, which
+// paid batches get a payment, which budgets reach an account. Where a rule changes a
+// total on purpose, the check shows the difference as explained, with its reason and
+// the old records it comes from; a check balances when its totals agree or differ by
+// exactly what is explained. The new side counts only the files the run wrote, so that
+// a tax table of another state, left in the directory by an earlier run, counts for
+// nothing.
+//
+// Every file is read once, record by record, through a buffer of fixed size.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/reconcile/file_kinds.h"
+
+namespace orv::reconcile {
+
+struct FileTotal {
+  const Total* total;
+  Amount value;
+};
+
+// One file as the report lists it.
+struct FileReport {
+  std::string name;            // the file name in its directory
+  const Kind* kind = nullptr;  // nullptr: no layout is known for it
+  bool counted = false;        // its totals count on its side
+  std::string not_counted;     // why a file with a kind is listed but not counted
+  std::string note;            // a doubt (trailing bytes), or why it could not be read
+  bool problem = false;        // a file that should count could not be read
+  std::uintmax_t size = 0;
+  long records = 0;
+  long header_records = 0;
+  std::vector<FileTotal> totals;
+};
+
+struct SideReport {
+  std::filesystem::path dir;
+  std::string error;  // the directory could not be read
+  std::vector<FileReport> files;
+  bool AllRead() const;
+};
+
+enum class Status {
+  Balanced,   // the totals agree and no rule changes them
+  Explained,  // the totals differ by exactly what the rules of the conversion explain
+  Differs,    // they differ otherwise
+  Missing,    // a side has no file with this total
+};
+
+struct Check {
+  std::string key;
+  Unit unit = Unit::Count;
+  bool has_before = false, has_after = false;
+  Amount before, after;
+  std::vector<Explanation> explained;
+
+  Amount Explained() const;    // the sum of the explained differences
+  Amount Difference() const;   // after - before
+  Amount Unexplained() const;  // after - before - explained
+  Status status() const;
+  bool Balanced() const { return status() == Status::Balanced || status() == Status::Explained; }
+};
+
+struct ReconcileResult {
+  std::string set_name;
+  SideReport before, after;
+  std::vector<Check> checks;
+  std::vector<Note> notes;  // what a reader should know that changes no total
+
+  bool AllRead() const { return before.AllRead() && after.AllRead(); }
+  long Unbalanced() const;      // checks that neither balance nor are explained
+  long ExplainedCount() const;  // checks that balance by explained differences
+  // Every check balances (or is explained), every file of the set was read, and there
+  // was something to compare.
+  bool Balanced() const { return Unbalanced() == 0 && AllRead() && !checks.empty(); }
+};
+
+// The conversion run's report: the old files of the set NAME from `old_dir` (the
+// backup, holding them under their original names) against the files of `set_dir`
+// whose host names are in `written` (the files this run wrote; others of the set in
+// `set_dir` are listed as not counted).
+ReconcileResult Reconcile(const std::filesystem::path& old_dir,
+                          const std::filesystem::path& set_dir, const std::string& set_name,
+                          const std::vector<std::string>& written);
+
+// A copy of the set made before the conversion against the converted set: the new side
+// counts the files that the conversion writes from the old files found (the new file
+// of each, the tax tables of the old configuration's state, the empty files of the end
+// of the run).
+ReconcileResult ReconcileCopies(const std::filesystem::path& before_dir,
+                                const std::filesystem::path& after_dir,
+                                const std::string& set_name);
+
+// The names of the files the conversion writes from the old side read into `set`.
+std::vector<std::string> FilesTheConversionWrites(const SideReport& old_side, const OldSet& set,
+                                                  const std::string& set_name);
+
+// One file of a known kind, read once; on the old side its rules go into `set` when
+// it is given.
+FileReport ReadFile(const std::filesystem::path& path, const Kind& kind, OldSet* set);
+
+// The names of the set's files in a directory (NAME.EXT in any case of letters, and the
+// withholding tables FEDERAL.TAX, STATE-*.TAX and CITY-*.TAX), sorted; false with
+// `error` set when the directory cannot be read.
+bool SetFilesIn(const std::filesystem::path& dir, const std::string& set_name,
+                std::vector<std::string>* names, std::string* error);
+
+}  // namespace orv::reconcile

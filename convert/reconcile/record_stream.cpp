@@ -1,0 +1,59 @@
+#include "convert/reconcile/record_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace orv::reconcile {
+
+namespace {
+constexpr std::size_t kBufferBytes = 256 * 1024;
+}
+
+RecordStream::RecordStream(const std::filesystem::path& path, std::size_t record_size)
+    : record_size_(record_size) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error_ = ec ? ec.value() : ENOENT;
+    return;
+  }
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) {
+    error_ = errno;
+    return;
+  }
+  std::setvbuf(file_, nullptr, _IONBF, 0);  // the records are read into our own buffer
+  size_ = std::filesystem::file_size(path, ec);
+  const std::size_t records = std::max<std::size_t>(1, kBufferBytes / record_size_);
+  buffer_.resize(records * record_size_);
+}
+
+RecordStream::~RecordStream() {
+  if (file_) std::fclose(file_);
+}
+
+const std::uint8_t* RecordStream::Next() {
+  if (!file_ || error_) return nullptr;
+  if (end_ - pos_ < record_size_ && !at_end_) {
+    // Keep the part of a record left at the end of the buffer, then fill the rest.
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < buffer_.size()) {
+      const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      end_ += n;
+      if (n == 0) {
+        if (std::ferror(file_)) error_ = errno ? errno : EIO;
+        at_end_ = true;
+        break;
+      }
+    }
+  }
+  if (error_ || end_ - pos_ < record_size_) return nullptr;
+  const std::uint8_t* r = buffer_.data() + pos_;
+  pos_ += record_size_;
+  ++number_;
+  return r;
+}
+
+}  // namespace orv::reconcile

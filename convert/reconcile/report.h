@@ -1,0 +1,43 @@
+#pragma once
+// The reconciliation report: as text for people, as JSON for programs (`checks` with
+// `key`, `before`, `after`, `balanced`, and `balanced` for the whole), as CSV for a
+// spreadsheet; written into the backup folder at fixed names; and its one-line summary.
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "convert/reconcile/output_format.h"
+#include "convert/reconcile/reconcile.h"
+
+namespace orv::reconcile {
+
+inline constexpr char kReportText[] = "report.txt";
+inline constexpr char kReportJson[] = "report.json";
+
+// Both sides, the checks (each with its explained differences) and the notes.
+void PrintReport(const ReconcileResult& result, Format format, std::ostream& out);
+
+// One directory's files of the set with their kinds, records and totals, old and new
+// files alike (orvdump's summary of one directory).
+void PrintListing(const std::string& set_name, const SideReport& side, Format format,
+                  std::ostream& out);
+
+// Writes a whole file: 0, or the errno of the step that failed.
+using WholeFileWriter = std::function<int(const std::filesystem::path&, std::string_view)>;
+// The plain writer: a temporary file beside the name, renamed over it, so that the name
+// holds either the old or the new report; not flushed to the disk (a run passes its own
+// writer for that).
+int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes the report as `report.txt` and `report.json` into `dir` through `write`; 0, or
+// the errno of the first file that failed.
+int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
+                const WholeFileWriter& write = WriteWholeFile);
+
+// "All 37 checks balance." or "3 of 37 checks do not balance: see <report>", for the
+// line after the run.
+std::string SummaryLine(const ReconcileResult& result, const std::filesystem::path& report);
+
+}  // namespace orv::reconcile
