@@ -137,7 +137,8 @@ bool SafeRun::Begin() {
   if (!files.error.empty()) return Refuse("The directory cannot be read: " + files.error + ".", 2);
   if (!files.clashes.empty()) {
     std::string text = "Files of " + name + " differ only in case:";
-    for (const auto& group : files.clashes) text += " " + JoinNames(group) + ";";
+    // Appended: g++ 12 at -O3 warns on " " + a string (-Wrestrict).
+    for (const auto& group : files.clashes) text.append(" ").append(JoinNames(group)).append(";");
     text.back() = '.';
     return Refuse(text + " Keep one of each and run convert again. Nothing was changed.", 2);
   }

@@ -141,7 +141,9 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace) {
 }
 
 int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* trace) {
-  const fs::path tmp = p.parent_path() / ("." + p.filename().string() + ".new");
+  std::string tmp_name(1, '.');  // appended: g++ 12 -O3 warns on "." + string (-Wrestrict)
+  tmp_name.append(p.filename().string()).append(".new");
+  const fs::path tmp = p.parent_path() / tmp_name;
   ::unlink(tmp.c_str());
   if (!Note(trace, "write", tmp)) return errno;
   int e = 0;
