@@ -1,5 +1,8 @@
 #include "convert/driver.h"
 
+#include <deque>
+#include <functional>
+
 #include "common/keyboard.h"
 #include "convert/config_convert.h"
 #include "convert/converters.h"
@@ -40,6 +43,31 @@ void Banner(Screen& s) {
   s.WriteLn("         will be rendered useless!");
 }
 
+// Runs `ask` with the editor reading `keys` instead of the keyboard (Enter once they
+// are used up): an answer given beforehand is "typed" at its prompt, so that the
+// screen shows what a typed run shows, and no key is read.
+template <typename Ask>
+auto WithKeys(Machine& m, std::deque<KeyCode> keys, Ask ask) {
+  std::function<KeyCode()> saved = m.editor.read_key;
+  m.editor.read_key = [&keys]() -> KeyCode {
+    if (keys.empty()) return key::kEnter;
+    KeyCode k = keys.front();
+    keys.pop_front();
+    return k;
+  };
+  auto result = ask();
+  m.editor.read_key = saved;
+  return result;
+}
+
+// The question's answer: typed, or as given beforehand.
+bool AskAlphaNumbers(Run& run, std::string_view question, const std::optional<bool>& given) {
+  if (!run.Given.set_name) return AskYesNo(run, question, 0, 'Y');
+  std::deque<KeyCode> keys;
+  if (given) keys.push_back(key::ForChar(*given ? 'Y' : 'N'));
+  return WithKeys(run.m, keys, [&] { return AskYesNo(run, question, 0, 'Y'); });
+}
+
 // NumberMap filled with zero bytes, and no entry in use.
 void ClearNumberMap(Run& run) {
   run.NumberMap.fill(0);
@@ -74,7 +102,11 @@ void ConversionRun(Run& run) {
   Banner(s);
   m.DiscardKeys();
 
-  LineEditResult name = EditLine(m, "Enter Filename to Convert:", 8, 1, 14, 14, 8, "");
+  auto ask_name = [&] { return EditLine(m, "Enter Filename to Convert:", 8, 1, 14, 14, 8, ""); };
+  std::deque<KeyCode> typed;
+  if (run.Given.set_name)
+    for (char c : *run.Given.set_name) typed.push_back(key::ForChar(c));
+  LineEditResult name = run.Given.set_name ? WithKeys(m, typed, ask_name) : ask_name();
   if (name.escaped) {
     run.AbortFlag = true;
     run.DataSetName.clear();
@@ -104,7 +136,7 @@ void ConversionRun(Run& run) {
 
   // Accounts Payable.
   if (Present(run, ".APV", {".APV"})) {
-    run.AlphaNumbers = AskYesNo(run, "Convert Vendor number to Alphabetic number", 0, 'Y');
+    run.AlphaNumbers = AskAlphaNumbers(run, "Convert Vendor number to Alphabetic number", run.Given.vendor_alpha);
     RunConverter(run, ConvertVendors, {".APV"}, kInPlace);
   }
   IfExists(run, ".APC", ConvertApConfig, {".APC"}, kRenames);
@@ -114,7 +146,8 @@ void ConversionRun(Run& run) {
   // Accounts Receivable.
   IfExists(run, ".ARF", ConvertArConfig, {".ARF"}, kRenames);
   if (Present(run, ".CUS", {".CUS"})) {
-    run.AlphaNumbers = AskYesNo(run, "Convert Customer number to Alphabetic number", 0, 'Y');
+    run.AlphaNumbers =
+        AskAlphaNumbers(run, "Convert Customer number to Alphabetic number", run.Given.customer_alpha);
     RunConverter(run, ConvertCustomers, {".CUS"}, kInPlace);
   }
   IfExists(run, ".ART", ConvertArTransactions, {".ART"}, kRenames, {".CUS"});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/guarded_io.h"
+#include "common/startup.h"
 #include "convert/safety/safe_run.h"
 
 namespace orv {
@@ -21,7 +22,9 @@ void EndOfRun(Run& run) {
       DeleteIfExists(run, run.SetFile(ext));
     }
   }
-  DeleteIfExists(run, "ORV.TMP");
+  // The start-up's marker: "ORV.TMP", or the name the third parameter gave it, which
+  // would otherwise stay behind.
+  DeleteIfExists(run, MarkerFileName(run.m));
 
   struct Empty {
     const char* ext;

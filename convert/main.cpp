@@ -1,18 +1,29 @@
 // convert: turns one company's old data set into the new version's files.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "convert/driver.h"
+#include "convert/safety/dry_run.h"
 #include "convert/safety/safe_run.h"
 #include "platform/command_line.h"
+#include "platform/display_kind.h"
 #include "platform/program.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const orv::CommandLineSpec kCommandLine{
     .installed_name = "orv-convert",
-    .synopsis = {"[PARAMETER...]", "--restore NAME [DIR]"},
+    .synopsis = {"[PARAMETER...]",
+                 "--set NAME [--vendor-numbers alpha|keep] [--customer-numbers alpha|keep]\n"
+                 "         [--display mono|colour] [--dry-run] [DIR]",
+                 "--restore NAME [DIR]"},
     .help =
         "Converts one company's data set, in the current directory, to the new version's\n"
         "files. It asks for the data set's name (the part of the file names before the\n"
@@ -28,9 +39,23 @@ const orv::CommandLineSpec kCommandLine{
         "for the notation) and the final screen is written to standard output as text;\n"
         "each error also goes to standard error as one line.\n"
         "\n"
+        "  --set NAME      convert the set NAME in DIR (default the current directory)\n"
+        "                  without reading a single key; the final screen goes to\n"
+        "                  standard output. Example: convert --set ACME /srv/books/acme\n"
+        "  --vendor-numbers alpha|keep, --customer-numbers alpha|keep\n"
+        "                  with --set: the answers to \"Convert Vendor number to\n"
+        "                  Alphabetic number\" and the customer question (alpha is Y,\n"
+        "                  keep is N; not given: Y, as the prompt's default).\n"
+        "                  Example: convert --set ACME --vendor-numbers keep\n"
+        "  --display mono|colour\n"
+        "                  with --set: the display kind whose colours the new\n"
+        "                  configuration file holds (default: ORV_DISPLAY, else colour)\n"
+        "  --dry-run       with --set: convert a copy in a temporary folder, show its\n"
+        "                  screen and report, and leave DIR exactly as it was.\n"
+        "                  Example: convert --set ACME --dry-run\n"
         "  --restore NAME  put the old files of the set NAME back from its backup (in DIR,\n"
         "                  default the current directory) and remove what the\n"
-        "                  conversion made\n"
+        "                  conversion made. Example: convert --restore ACME\n"
         "  -h, --help      this text\n"
         "  --version       the program's version\n"
         "\n"
@@ -39,25 +64,82 @@ const orv::CommandLineSpec kCommandLine{
         "again, or use --restore; 2 refused (already converted, another run in this\n"
         "directory, no such set, bad arguments), nothing changed; 128+n stopped by\n"
         "signal n.\n",
-    .options = {{.name = "--restore", .value = "NAME"}},
+    .options = {{.name = "--restore", .value = "NAME"},
+                {.name = "--set", .value = "NAME"},
+                {.name = "--vendor-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
+                {.name = "--customer-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
+                {.name = "--display", .value = "mono|colour", .choices = {"mono", "colour", "color"}},
+                {.name = "--dry-run"}},
     .min_operands = 0,
     .max_operands = orv::kAnyNumberOfOperands,
     .operands = "PARAMETER",
 };
+
+// The one directory a --set or --restore names, or the current one.
+bool OneDirectory(const orv::CommandLine& line, const char* option, fs::path* dir, int* status) {
+  if (line.Operands().size() > 1) {
+    *status = line.UsageError(std::string(option) + " takes at most one directory");
+    return false;
+  }
+  std::error_code ec;
+  *dir = line.Operands().empty() ? fs::current_path(ec) : fs::path(line.Operands()[0]);
+  if (!fs::is_directory(*dir, ec)) {
+    *status = line.UsageError(dir->string() + " is not a directory");
+    return false;
+  }
+  *dir = fs::absolute(*dir, ec).lexically_normal();
+  return true;
+}
+
+// The conversion of one set without keys, in the current directory.
+int ConvertGivenSet(char* program, const orv::GivenAnswers& given, int video_mode) {
+  char* args[] = {program, nullptr};
+  return orv::RunProgram(1, args, {"orv-convert", kCommandLine.help, true, video_mode}, [&given](orv::Machine& m) {
+    orv::Run run(m);
+    run.Given = given;
+    orv::ConversionRun(run);
+  });
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
   if (!line.Proceed()) return line.ExitStatus();
+  const bool with_set = line.Has("--set");
+  for (const char* only_with_set : {"--vendor-numbers", "--customer-numbers", "--display", "--dry-run"})
+    if (line.Has(only_with_set) && !with_set) return line.UsageError(std::string(only_with_set) + " goes with --set");
+  if (with_set && line.Has("--restore")) return line.UsageError("--set and --restore do not go together");
 
+  int status = 0;
+  fs::path dir;
   if (auto name = line.Value("--restore")) {
-    if (line.Operands().size() > 1) return line.UsageError("--restore takes at most one directory");
-    std::error_code ec;
-    const std::filesystem::path dir =
-        line.Operands().empty() ? std::filesystem::current_path(ec) : std::filesystem::path(line.Operands()[0]);
-    if (!std::filesystem::is_directory(dir, ec)) return line.UsageError(dir.string() + " is not a directory");
-    return orv::RestoreSet(std::filesystem::absolute(dir, ec), *name, stdout, stderr);
+    if (!OneDirectory(line, "--restore", &dir, &status)) return status;
+    return orv::RestoreSet(dir, *name, stdout, stderr);
+  }
+
+  if (auto name = line.Value("--set")) {
+    std::string why;
+    // A name the prompt could not take is refused, never cut to another set's name.
+    if (!orv::ValidSetName(*name, &why)) {
+      std::fprintf(stderr, "%s: \"%s\" cannot be a data set's name: %s.\n", line.Program().c_str(), name->c_str(),
+                   why.c_str());
+      return 2;
+    }
+    if (!OneDirectory(line, "--set", &dir, &status)) return status;
+    orv::GivenAnswers given;
+    given.set_name = *name;
+    if (auto v = line.Value("--vendor-numbers")) given.vendor_alpha = *v == "alpha";
+    if (auto c = line.Value("--customer-numbers")) given.customer_alpha = *c == "alpha";
+    int video = orv::VideoModeFromDisplaySetting();
+    if (auto d = line.Value("--display")) video = *d == "mono" ? orv::kVideoMono : orv::kVideoColour;
+    auto convert = [&] { return ConvertGivenSet(argv[0], given, video); };
+    if (line.Has("--dry-run")) return orv::DryRun(dir, *name, convert, stdout, stderr);
+    if (::chdir(dir.c_str()) != 0) {
+      std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), dir.c_str(), std::strerror(errno));
+      return 2;
+    }
+    return convert();
   }
 
   // The product's own parameters (the third one names the start-up marker file) are

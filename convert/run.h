@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,9 +19,19 @@ class SafeRun;          // convert/safety/safe_run.h
 struct ChartOfAccounts;  // convert/gl/chart_table.h
 struct EmployeeTable;    // convert/payroll/employee_table.h
 
+// Answers given beforehand (on the command line) instead of typed: the data set's name
+// and the two questions; a question without an answer takes the one its prompt shows
+// by default.
+struct GivenAnswers {
+  std::optional<std::string> set_name;
+  std::optional<bool> vendor_alpha;
+  std::optional<bool> customer_alpha;
+};
+
 struct Run : Runtime {
   explicit Run(Machine& machine) : Runtime(machine) {}
 
+  GivenAnswers Given;
   std::string DataSetName;  // at most 8 characters, without leading and trailing blanks
   bool AlphaNumbers = false;
   std::array<std::uint8_t, kNumberMapBytes> NumberMap{};

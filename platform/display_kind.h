@@ -9,5 +9,8 @@ inline constexpr int kVideoColour = 3;
 
 // `terminal_has_colours`: what the terminal reports (true where there is no terminal).
 int VideoModeFromSettings(bool terminal_has_colours);
+// For runs that no terminal or colour preference may change (runs without keys): the
+// setting ORV_DISPLAY decides, otherwise the colour display.
+int VideoModeFromDisplaySetting();
 
 }  // namespace orv

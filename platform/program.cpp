@@ -33,7 +33,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   // already have a handler, so these end the program through its exit path.
   InstallStopSignals();
   std::unique_ptr<Console> console;
-  if (::isatty(STDIN_FILENO)) {
+  if (info.no_keys) {
+    console = std::make_unique<StreamConsole>(-1, stdout, info.video_mode);
+  } else if (::isatty(STDIN_FILENO)) {
     // A terminal that cannot show the screen is refused before anything is done.
     TerminalRefusal refused;
     console = MakeTerminalConsole(&refused);

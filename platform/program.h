@@ -18,6 +18,10 @@ struct ProgramEnd {
 struct ProgramInfo {
   std::string_view name;   // as the user calls it
   std::string_view usage;  // printed by --help
+  // A run that reads no key at all, with or without a terminal: the stream console
+  // without input, its final screen on standard output.
+  bool no_keys = false;
+  int video_mode = 0;  // with no_keys: the display kind (0: from the settings)
 };
 
 // `--help` and `--version` as the only argument print usage or version and return 0;

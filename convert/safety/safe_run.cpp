@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/startup.h"
 #include "convert/safety/new_files.h"
 #include "convert/safety/set_files.h"
 
@@ -46,6 +47,9 @@ void Unlock(int fd) {
 }
 
 }  // namespace
+
+DirectoryLock::DirectoryLock(const fs::path& dir) : fd_(LockDirectory(dir)) {}
+DirectoryLock::~DirectoryLock() { Unlock(fd_); }
 
 bool ValidSetName(std::string_view name, std::string* why) {
   if (name.empty()) {
@@ -178,8 +182,12 @@ bool SafeRun::OnChange(const fs::path& p) {
   return true;
 }
 
-void SafeRun::JournalShared(bool all) {
-  (void)all;
+bool SafeRun::BackupHolds(const std::string& name) const {
+  std::error_code ec;
+  return fs::exists(backup_ / "old" / name, ec);
+}
+
+void SafeRun::JournalShared() {
   for (const std::string& n : shared_changed_) {
     if (shared_recorded_.count(n)) continue;
     const fs::path p = set_dir_ / n;
@@ -200,7 +208,7 @@ void SafeRun::JournalShared(bool all) {
 
 void SafeRun::AfterConverter() {
   // A shared file that is still open is written on; its content is recorded later.
-  JournalShared(false);
+  JournalShared();
 }
 
 void SafeRun::BeforeDeletingOld() { run_.m.dos.SyncWritten(); }
@@ -215,7 +223,12 @@ void SafeRun::Finish() {
   Machine& m = run_.m;
   const bool clean = run_.ReportCount == 0 && run_.ConvertFailed.empty() && !run_.AbortFlag &&
                      m.dos.PendingResult() == 0 && run_.EndOfRunDone;
-  JournalShared(true);
+  if (!clean) {
+    // The start-up's marker belongs to the run that made it: it does not stay behind.
+    const std::string marker = DosUpper(MarkerFileName(m));
+    if (shared_changed_.count(marker) && !BackupHolds(marker)) host::RemoveFile(set_dir_ / marker, m.dos.trace);
+  }
+  JournalShared();
   if (!clean) {
     const std::string text = run_.DataSetName + " was not converted completely: " + RecoveryNote() + ".";
     m.screen.WriteLn(text);
@@ -245,15 +258,11 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
     std::fprintf(err, "\"%s\" cannot be a data set's name: %s.\n", name.c_str(), why.c_str());
     return 2;
   }
-  const int lock = LockDirectory(dir);
-  if (lock < 0) {
+  DirectoryLock lock(dir);
+  if (!lock.Held()) {
     std::fprintf(err, "Another conversion is running in this directory; try again when it has ended.\n");
     return 2;
   }
-  struct Release {
-    int fd;
-    ~Release() { Unlock(fd); }
-  } release{lock};
   const fs::path backup = BackupFolder(dir, name);
   std::error_code ec;
   if (!fs::is_directory(backup, ec)) {

@@ -44,7 +44,8 @@ class SafeRun {
  private:
   bool Refuse(const std::string& text, int status);
   bool OnChange(const std::filesystem::path& p);
-  void JournalShared(bool all);
+  void JournalShared();
+  bool BackupHolds(const std::string& name) const;
 
   Run& run_;
   std::filesystem::path set_dir_;
@@ -54,6 +55,19 @@ class SafeRun {
   // Shared files the run has changed, and those whose content is journaled.
   std::set<std::string> shared_changed_;
   std::set<std::string> shared_recorded_;
+};
+
+// The lock of a directory's conversions, held while the object lives (see safe_run.cpp).
+class DirectoryLock {
+ public:
+  explicit DirectoryLock(const std::filesystem::path& dir);
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
 };
 
 // Whether a text can be a data set's name: what DOS allows in a file's base name.

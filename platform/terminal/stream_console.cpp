@@ -12,8 +12,8 @@
 
 namespace orv {
 
-StreamConsole::StreamConsole(int in_fd, std::FILE* out)
-    : in_fd_(in_fd), out_(out), start_(HostNow()), video_mode_(VideoModeFromSettings(true)) {}
+StreamConsole::StreamConsole(int in_fd, std::FILE* out, int video_mode)
+    : in_fd_(in_fd), out_(out), start_(HostNow()), video_mode_(video_mode ? video_mode : VideoModeFromSettings(true)) {}
 
 void StreamConsole::Fill() {
   while (keys_.empty() && !ended_) {

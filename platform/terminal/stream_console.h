@@ -16,7 +16,9 @@ namespace orv {
 
 class StreamConsole : public Console {
  public:
-  StreamConsole(int in_fd, std::FILE* out);
+  // `in_fd` -1: no input at all (every key read gets Esc). `video_mode` 0: chosen from
+  // the settings.
+  StreamConsole(int in_fd, std::FILE* out, int video_mode = 0);
 
   bool KeyWaiting() override;
   KeyCode TakeKey() override;
