@@ -102,6 +102,33 @@ BENCHMARK(BM_PayrollTransactions)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The mapping and posting of each pay without the file work around it: the number work of
+// a pay (its amounts from packed decimal to cents, the totals, the wage limits, the posting
+// into the employee's totals) on records in memory.
+void BM_PayrollPayInMemory(benchmark::State& state) {
+  const int pays = 1000;
+  const Bytes prt = TransactionFile(pays, 1000);
+  Bytes employee = EmployeeFile(1);
+  std::uint8_t* emp = employee.data() + NewEmp::kSize;
+  testing::TestRun t;
+  Configure(t.run);
+  const std::uint8_t* prf = t.run.PayrollConfig.data();
+  std::vector<std::uint8_t> n(NewPrt::kSize);
+  int i = 0;
+  for (auto _ : state) {
+    const std::uint8_t* o = prt.data() + static_cast<std::size_t>(i % pays + 2) * OldPrt::kSize;
+    std::fill(n.begin(), n.end(), 0);
+    MapTransactionFields(t.run, o, prf, ++i, n.data());
+    TotalTransaction(prf, emp, n.data());
+    MapPaymentFields(t.run, o, n.data());
+    WageLimitedSlots(prf, emp, n.data());
+    PostTransaction(n.data(), emp);
+    benchmark::DoNotOptimize(n.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PayrollPayInMemory);
+
 void BM_LoadEmployees(benchmark::State& state) {
   testing::TestRun t;
   t.run.TableSetName = "ACME";

@@ -12,9 +12,22 @@ namespace orv {
 
 inline constexpr int kBcd10Size = 10;
 
+namespace real6 {  // the routines below, on the 48-bit form of real6::Word
+std::uint64_t BcdToRealWord(const std::uint8_t* bcd10);
+std::uint64_t BcdToCentsWord(const std::uint8_t* bcd10);
+}  // namespace real6
+
 // The Real6 of a Bcd10 (10 bytes at bcd10), built digit pair by digit pair in Real6 arithmetic
 // and scaled by PowerOfTen. An exponent E above 101 gives +-1.0E38; never fails.
-Real6 BcdToReal(const std::uint8_t* bcd10);
+inline Real6 BcdToReal(const std::uint8_t* bcd10) {
+  return real6::FromWord(real6::BcdToRealWord(bcd10));
+}
+
+// ToCents(BcdToReal(bcd10)), byte for byte: an amount of an old record in cents. An amount of
+// whole cents below 2^31 gives that whole number straight from its digits.
+inline Real6 BcdToCents(const std::uint8_t* bcd10) {
+  return real6::FromWord(real6::BcdToCentsWord(bcd10));
+}
 
 // 10^n for n from 0 to 31, as the product of the Real6 powers 10, 100, 10^4, 10^8 and 10^16 that
 // the set bits 0 to 4 of n select (higher bits are not looked at).

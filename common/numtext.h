@@ -38,8 +38,14 @@ Real6 TextToAmount(std::string_view text);
 std::int16_t TextToWhole(std::string_view text, bool* fits = nullptr);
 
 // x x 100 and x / 100, each read back from its long text form: rounded to two decimals.
-Real6 ToCents(Real6 x);
-Real6 CentsToAmount(Real6 x);
+namespace real6 {
+std::uint64_t ToCentsWord(std::uint64_t x);  // as real6::Word
+std::uint64_t CentsToAmountWord(std::uint64_t x);
+}  // namespace real6
+inline Real6 ToCents(Real6 x) { return real6::FromWord(real6::ToCentsWord(real6::Word(x))); }
+inline Real6 CentsToAmount(Real6 x) {
+  return real6::FromWord(real6::CentsToAmountWord(real6::Word(x)));
+}
 
 // The first 79 characters of text without the blanks (code 32) at their end.
 std::string TrimRight(std::string_view text);

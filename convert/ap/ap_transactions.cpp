@@ -49,7 +49,7 @@ std::string InvalidDateTextNote(std::string_view text, std::int32_t old_record, 
 namespace {
 
 Real6 Cents(const std::uint8_t* old_rec, const Field& f) {
-  return ToCents(BcdToReal(rec::Bytes(old_rec, f)));
+  return BcdToCents(rec::Bytes(old_rec, f));
 }
 
 bool CreditFirst(char trans_type) { return trans_type == 'C' || trans_type == 'I'; }

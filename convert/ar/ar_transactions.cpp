@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kDateLabel = "Invalid transaction date:";
 
 Real6 Cents(const std::uint8_t* old_rec, const Field& f) {
-  return ToCents(BcdToReal(rec::Bytes(old_rec, f)));
+  return BcdToCents(rec::Bytes(old_rec, f));
 }
 
 // Whether NumberMap holds this run's customers and the user asked for alphabetic numbers.

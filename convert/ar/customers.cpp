@@ -43,7 +43,7 @@ void MapCustomer(Run& run, const std::uint8_t* o, std::uint8_t* n) {
   // VALUE_2 and VALUE_3 are no money: they keep their value; VALUE_4 goes into cents.
   SetReal6(n, NewAra::VALUE_2, BcdToReal(Bytes(o, OldCus::VALUE_2)));
   SetReal6(n, NewAra::VALUE_3, BcdToReal(Bytes(o, OldCus::VALUE_3)));
-  SetReal6(n, NewAra::VALUE_4, ToCents(BcdToReal(Bytes(o, OldCus::VALUE_4))));
+  SetReal6(n, NewAra::VALUE_4, BcdToCents(Bytes(o, OldCus::VALUE_4)));
   SetByte(n, NewAra::FLAG_1, 1);
   SetByte(n, NewAra::FLAG_2, 0);
 }

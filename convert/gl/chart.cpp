@@ -41,7 +41,7 @@ void MapAccount(Frame& f) {
     rec::SetByte(n, NewGla::ACCOUNT_TYPE, account % 100 == 99 ? '2' : '1');
     rec::SetReal6(n, NewGla::BALANCE, Real6{});
   } else {
-    rec::SetReal6(n, NewGla::BALANCE, ToCents(BcdToReal(rec::Bytes(o, OldChr::BALANCE))));
+    rec::SetReal6(n, NewGla::BALANCE, BcdToCents(rec::Bytes(o, OldChr::BALANCE)));
   }
   f.Write();
 }
@@ -101,7 +101,7 @@ void ConvertBudget(Run& run) {
     if (!FindAccount(run, rec::GetInt16(o, OldBud::ACCOUNT_NO))) continue;
     if (!ReadAccountRecord(run, t.ChartIndex)) continue;
     for (int month = 0; month < 12; ++month) {
-      const Real6 amount = ToCents(BcdToReal(rec::Bytes(o, OldBud::BUDGET, month)));
+      const Real6 amount = BcdToCents(rec::Bytes(o, OldBud::BUDGET, month));
       rec::SetReal6(t.AccountRecord.data(), NewGla::BUDGET, amount, month);
     }
     RecordFile gla(m.dos);

@@ -51,7 +51,7 @@ bool MapSide(const std::uint8_t* o, std::uint8_t* n, const Side& side) {
   rec::SetByte(n, NewGlt::DR_CR, static_cast<std::uint8_t>(side.dr_cr));
   rec::CopyText(n, NewGlt::LINE_TEXT, o, side.text);
   rec::SetInt32(n, NewGlt::ACCOUNT_NO, rec::GetInt16(o, side.account));
-  const Real6 amount = ToCents(BcdToReal(rec::Bytes(o, side.amount)));
+  const Real6 amount = BcdToCents(rec::Bytes(o, side.amount));
   rec::SetReal6(n, NewGlt::AMOUNT, amount);
   rec::SetByte(n, NewGlt::LINE_MARK, rec::GetByte(o, side.mark) != 0 ? 'Y' : ' ');
   return !amount.IsZero();

@@ -52,7 +52,7 @@ void MapEmployee(Run& run, const std::uint8_t* o, std::uint8_t* n) {
   for (int k = 0; k < 7; ++k) SetReal6(n, NewEmp::AMOUNT, real(OldEmp::AMOUNT, k), k);
   SetReal6(n, NewEmp::VALUE_5, real(OldEmp::VALUE_5));
   SetReal6(n, NewEmp::VALUE_6, real(OldEmp::VALUE_6));
-  SetReal6(n, NewEmp::CENTS_VALUE, ToCents(real(OldEmp::CENTS_VALUE)));
+  SetReal6(n, NewEmp::CENTS_VALUE, BcdToCents(Bytes(o, OldEmp::CENTS_VALUE)));
   SetText(n, NewEmp::TAX_STATE, run.PayrollState);
 
   std::int32_t account = GetInt16(o, OldEmp::EMPLOYEE_GL_ACCOUNT);

@@ -75,7 +75,7 @@ void MapPayrollConfig(const std::uint8_t* o, const std::uint8_t* prk, std::uint8
   constexpr int kGroupSlot[4] = {1, 2, 5, 6};
   for (int k = 1; k <= 4; ++k) {
     std::uint8_t* slot = TaxSlot(n, kGroupSlot[k - 1]);
-    SetReal6(slot, PrfSlot::RATE, ToCents(BcdToReal(Bytes(Group(o, k), OldPrfTaxGroup::RATE))));
+    SetReal6(slot, PrfSlot::RATE, BcdToCents(Bytes(Group(o, k), OldPrfTaxGroup::RATE)));
     SetReal6(slot, PrfSlot::WAGE_LIMIT, BcdToReal(Bytes(Group(o, k), OldPrfTaxGroup::WAGE_LIMIT)));
   }
   for (int k = 5; k <= 8; ++k) SetByte(TaxSlot(n, k), PrfMethodSlot::METHOD, 'C');

@@ -27,7 +27,7 @@ Real6 Get(const std::uint8_t* r, const Field& f, int k) { return GetReal6(r, f, 
 void Set(std::uint8_t* r, const Field& f, int k, const Real6& v) { SetReal6(r, f, v, k - 1); }
 bool Flag(const std::uint8_t* t, int k) { return GetBool(t, NewPrt::TRANS_FLAG, k - 1); }
 Real6 Plain(const std::uint8_t* o, const Field& f, int i = 0) { return BcdToReal(Bytes(o, f, i)); }
-Real6 Cents(const std::uint8_t* o, const Field& f, int i = 0) { return ToCents(Plain(o, f, i)); }
+Real6 Cents(const std::uint8_t* o, const Field& f, int i = 0) { return BcdToCents(Bytes(o, f, i)); }
 
 // The wages of a slot still below its limit: the whole taxable wages, or what is left
 // of the limit after the year so far (never below 0), compared in currency units.

@@ -28,10 +28,10 @@ void MapTaxTable(const std::uint8_t* o, std::uint8_t* n) {
       std::uint8_t* nrow = Bytes(ns, NewTaxSchedule::ROW, r);
       SetReal6(nrow, NewTaxRow::ROW_VALUE_1, real(orow, OldTaxRow::ROW_VALUE_1));
       SetReal6(nrow, NewTaxRow::ROW_VALUE_2, real(orow, OldTaxRow::ROW_VALUE_2));
-      SetReal6(nrow, NewTaxRow::ROW_RATE, ToCents(real(orow, OldTaxRow::ROW_RATE)));
+      SetReal6(nrow, NewTaxRow::ROW_RATE, BcdToCents(Bytes(orow, OldTaxRow::ROW_RATE)));
     }
     SetReal6(ns, NewTaxSchedule::SCHEDULE_VALUE, real(os, OldTaxSchedule::SCHEDULE_VALUE));
-    SetReal6(ns, NewTaxSchedule::SCHEDULE_RATE, ToCents(real(os, OldTaxSchedule::SCHEDULE_RATE)));
+    SetReal6(ns, NewTaxSchedule::SCHEDULE_RATE, BcdToCents(Bytes(os, OldTaxSchedule::SCHEDULE_RATE)));
     SetByte(ns, NewTaxSchedule::SCHEDULE_CODE, GetByte(os, OldTaxSchedule::SCHEDULE_CODE));
   }
   SetByte(n, NewTax::TABLE_CODE, GetByte(o, OldTax::TABLE_CODE));
