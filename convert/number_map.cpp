@@ -27,62 +27,24 @@ const std::uint8_t* EntryBytes(const Run& run, std::int32_t i) {
   return run.NumberMapOverflow[static_cast<std::size_t>(i - kNumberMapCapacity - 1)].data();
 }
 
-// A key of up to 6 characters as one number: a mark bit, its length, its characters;
-// two keys are equal exactly when their codes are (length included), and no code is 0.
-std::uint64_t KeyCode(const char* k, std::size_t length) {
-  std::uint64_t code = std::uint64_t{1} << 63 | static_cast<std::uint64_t>(length) << 48;
-  for (std::size_t i = 0; i < length; ++i)
-    code |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(k[i]))
-            << (8 * (kKeyLength - 1 - i));
-  return code;
-}
-std::uint64_t KeyCode(std::string_view k) {
-  return KeyCode(k.data(), std::min(k.size(), kKeyLength));
-}
-
 // The ALPHA_NO of an entry, read straight from its bytes (the length byte clamped to 6).
-std::uint64_t EntryKeyCode(const std::uint8_t* entry) {
+std::string_view EntryKey(const std::uint8_t* entry) {
   const std::uint8_t* p = entry + NumberMapEntry::ALPHA_NO.offset;
-  return KeyCode(reinterpret_cast<const char*>(p + 1), std::min<std::size_t>(p[0], kKeyLength));
+  return {reinterpret_cast<const char*>(p + 1), std::min<std::size_t>(p[0], kKeyLength)};
 }
 
-// The alphabetic numbers held by entries 1 to NumberMapCount, for the clash test.
-// Whether a key clashes does not depend on the order of the entries, so one hash set
-// of them answers every attempt of a search without rescanning the table.
-class TakenKeys {
- public:
-  explicit TakenKeys(const Run& run) {
-    const std::int32_t n = EntriesInUse(run);
-    std::size_t capacity = 64;
-    while (capacity < 2 * static_cast<std::size_t>(n)) capacity *= 2;
-    slots_.assign(capacity, 0);
-    mask_ = capacity - 1;
-    for (std::int32_t i = 1; i <= n; ++i) Insert(EntryKeyCode(EntryBytes(run, i)));
-  }
-  bool Has(std::uint64_t code) const {
-    for (std::size_t s = Slot(code);; s = (s + 1) & mask_) {
-      if (slots_[s] == code) return true;
-      if (slots_[s] == 0) return false;
-    }
-  }
-  bool Has(std::string_view k) const { return Has(KeyCode(k)); }
-
- private:
-  std::size_t Slot(std::uint64_t code) const {
-    return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> 40) & mask_;
-  }
-  void Insert(std::uint64_t code) {
-    std::size_t s = Slot(code);
-    while (slots_[s] != 0 && slots_[s] != code) s = (s + 1) & mask_;
-    slots_[s] = code;
-  }
-  std::vector<std::uint64_t> slots_;
-  std::size_t mask_ = 0;
-};
+// The clash set of the run's table. Should the count of entries in use have been changed
+// other than by adding and clearing entries, the set is made afresh from the table.
+const AlphaNumberKeys& TakenKeys(const Run& run, AlphaNumberKeys& fresh) {
+  const std::int32_t n = EntriesInUse(run);
+  if (run.NumberMapKeys.entries() == static_cast<std::size_t>(n)) return run.NumberMapKeys;
+  for (std::int32_t i = 1; i <= n; ++i) fresh.Add(EntryKey(EntryBytes(run, i)));
+  return fresh;
+}
 
 // Every variant of the 6th character of `k` is taken: the first free key made of k's
 // leading characters and a number of 2 to 6 digits.
-std::string NumberedKey(const std::string& k, const TakenKeys& taken) {
+std::string NumberedKey(const std::string& k, const AlphaNumberKeys& taken) {
   char candidate[kKeyLength];
   std::copy_n(k.data(), kKeyLength, candidate);
   std::uint32_t first = 10;
@@ -91,7 +53,8 @@ std::string NumberedKey(const std::string& k, const TakenKeys& taken) {
       std::uint32_t v = n;
       for (std::size_t i = kKeyLength; i-- > kKeyLength - digits; v /= 10)
         candidate[i] = static_cast<char>('0' + v % 10);
-      if (!taken.Has(KeyCode(candidate, kKeyLength))) return std::string(candidate, kKeyLength);
+      if (!taken.Has(AlphaNumberKeys::Code(candidate, kKeyLength)))
+        return std::string(candidate, kKeyLength);
     }
   }
   // Unreachable while fewer than 999,990 entries are in use.
@@ -112,7 +75,8 @@ std::string MakeAlphaNumber(const Run& run, std::string_view first, std::string_
   if (k.empty()) k = UpperCaseText(second).substr(0, kKeyLength);
   k = TrimRight(k);
 
-  const TakenKeys taken(run);
+  AlphaNumberKeys fresh;
+  const AlphaNumberKeys& taken = TakenKeys(run, fresh);
   // The 6th characters already found taken, with the first five fixed: the stepping
   // of the 6th character runs in a cycle, and meeting one of them again means every
   // variant is taken.
@@ -134,9 +98,11 @@ std::string MakeAlphaNumber(const Run& run, std::string_view first, std::string_
 void ClearNumberMapEntries(Run& run) {
   run.NumberMapCount = 0;
   run.NumberMapOverflow.clear();
+  run.NumberMapKeys.Clear();
 }
 
-std::string AccountNumber(Run& run, std::int16_t old_number, std::string_view sort_name, std::string_view name) {
+std::string AccountNumber(Run& run, std::int16_t old_number, std::string_view sort_name,
+                          std::string_view name) {
   if (!run.AlphaNumbers) return NumberToKey(old_number);
   std::string alpha = MakeAlphaNumber(run, sort_name, name);
   AddNumberMapEntry(run, old_number, alpha);
@@ -154,6 +120,7 @@ void AddNumberMapEntry(Run& run, std::int16_t old_number, std::string_view alpha
   }
   rec::SetInt16(e, NumberMapEntry::OLD_NUMBER, old_number);
   rec::SetText(e, NumberMapEntry::ALPHA_NO, alpha_no);
+  run.NumberMapKeys.Add(EntryKey(e));
   run.NumberMapCount = i;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/runtime.h"
+#include "convert/number_map_keys.h"
 #include "platform/program.h"
 
 namespace orv {
@@ -41,6 +42,8 @@ struct Run : Runtime {
   // past the table's 2000 are kept, in the same 9-byte form, in NumberMapOverflow.
   std::int32_t NumberMapCount = 0;
   std::vector<std::array<std::uint8_t, 9>> NumberMapOverflow;
+  // The alphabetic numbers those entries hold, kept with them for the clash test.
+  AlphaNumberKeys NumberMapKeys;
   // GL_ACCOUNT_1 of the last A/P configuration record converted; 0 when none was.
   std::int32_t ApConfigAccount = 0;
   // Whether the customer converter ran, so that NumberMap holds customers' numbers.

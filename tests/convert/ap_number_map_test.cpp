@@ -2,10 +2,13 @@
 // against NumberMap, and the table's lookup.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/numtext.h"
+#include "common/uppercase.h"
 #include "convert/number_map.h"
 #include "support/test_run.h"
 
@@ -139,6 +142,65 @@ TEST(MakeAlphaNumber, ClashesOnlyWithEntriesInUse) {
   // A cleared count leaves the bytes but no entry in use.
   ClearNumberMapEntries(t.run);
   EXPECT_EQ(MakeAlphaNumber(t.run, "Smith", ""), "SMITH");
+}
+
+// The numbering rule on the numbers read from entries 1 to NumberMapCount of the table:
+// a clash changes the key and tests it again; once every variant of the 6th character is
+// taken, the numbered keys are tried in turn.
+std::string AlphaNumberByRule(const Run& run, const std::string& first, const std::string& second) {
+  std::set<std::string> taken;
+  for (std::int32_t i = 1; i <= run.NumberMapCount; ++i)
+    taken.insert(NumberMapEntryAt(run, i).alpha_no);
+  auto clashes = [&](const std::string& k) { return taken.count(k) != 0; };
+  std::string k = UpperCaseText(first).substr(0, 6);
+  if (k.empty()) k = UpperCaseText(second).substr(0, 6);
+  k = TrimRight(k);
+  std::set<char> tried;
+  while (clashes(k)) {
+    if (k.size() < 6) {
+      k += '2';
+      continue;
+    }
+    tried.insert(k[5]);
+    const auto next = static_cast<unsigned char>(k[5]) + 1;
+    k[5] = next <= 'Z' ? static_cast<char>(next) : '1';
+    if (tried.count(k[5]) == 0) continue;
+    for (int n = 10; n < 1000000; ++n) {
+      const std::string digits = std::to_string(n);
+      std::string numbered = k.substr(0, 6 - digits.size()) + digits;
+      if (!clashes(numbered)) return numbered;
+    }
+  }
+  return k;
+}
+
+// The run keeps the numbers given so far as a set beside the table; whatever the names,
+// the numbers are those of the rule applied to the table, also after the table is cleared
+// between groups and when a caller lowers NumberMapCount by itself.
+TEST(MakeAlphaNumber, GivesTheNumbersOfTheRuleAppliedToTheTable) {
+  TestRun t;
+  std::mt19937 gen(4100);
+  const char* prefixes[] = {"Smith", "SMITHS", "Jones Co", "ab", "", "Baker Bros", "Zyx\x94"};
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 1000 == 999) ClearNumberMapEntries(t.run);
+    if (i % 1000 == 500) t.run.NumberMapCount -= 100;
+    std::string first = prefixes[gen() % std::size(prefixes)];
+    if (gen() % 4 == 0) first += static_cast<char>('A' + gen() % 26);
+    const std::string second = gen() % 2 ? "Second Name" : "";
+    const std::string want = AlphaNumberByRule(t.run, first, second);
+    const std::string got = MakeAlphaNumber(t.run, first, second);
+    ASSERT_EQ(got, want) << "number " << i << " for '" << first << "'";
+    AddNumberMapEntry(t.run, static_cast<std::int16_t>(i), got);
+  }
+}
+
+// Each run has its own table: what one run gave does not clash in another.
+TEST(MakeAlphaNumber, RunsDoNotShareTheirNumbers) {
+  TestRun a;
+  TestRun b;
+  AddNumberMapEntry(a.run, 1, MakeAlphaNumber(a.run, "Smith", ""));
+  EXPECT_EQ(MakeAlphaNumber(a.run, "Smith", ""), "SMITH2");
+  EXPECT_EQ(MakeAlphaNumber(b.run, "Smith", ""), "SMITH");
 }
 
 TEST(NumberMap, EntriesAreNineBytesFromTheStartOfTheTable) {
