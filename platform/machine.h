@@ -33,6 +33,8 @@ class Machine {
   // What the user can do when a signal stopped the program, said on standard error
   // after the terminal is restored (set once the program has changed something).
   std::string stop_note;
+  // Lines for standard output after the screen has ended (after the final screen).
+  std::vector<std::string> closing_lines;
 
   // Says an error in one line to whoever does not see the screen (standard error in
   // stream mode), prefixed with the program's name.

@@ -69,6 +69,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   }
   dos.CloseAll();
   console->Finish(m.screen);
+  for (const std::string& l : m.closing_lines) std::printf("%s\n", l.c_str());
+  std::fflush(stdout);
   if (code >= 128 && StopSignal() != 0) {
     std::string line = m.program_name + ": stopped by signal " + std::to_string(StopSignal());
     if (!m.stop_note.empty()) line += "; " + m.stop_note;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/startup.h"
+#include "convert/reconcile/report.h"
 #include "convert/safety/new_files.h"
 #include "convert/safety/set_files.h"
 
@@ -240,6 +241,7 @@ void SafeRun::Finish() {
   // a power cut "done" never stands over files that are not there.
   int e = m.dos.SyncWritten();
   if (e == 0) e = host::SyncDir(set_dir_, m.dos.trace);
+  const bool balanced = e == 0 && Reconcile();
   if (e == 0) e = WriteState(backup_, SetState::kDone, TimeNow(), m.dos.trace);
   if (e != 0) {
     const std::string text = "The converted files of " + run_.DataSetName + " could not be flushed to disk (" +
@@ -249,7 +251,32 @@ void SafeRun::Finish() {
     m.exit_status = 1;
     return;
   }
-  m.exit_status = 0;
+  // Converted; a check that does not balance is still a run whose result is not
+  // trusted, and says so.
+  m.exit_status = balanced ? 0 : 1;
+}
+
+bool SafeRun::Reconcile() {
+  Machine& m = run_.m;
+  // The new files this run wrote and left: only these count on the new side.
+  std::vector<std::string> written;
+  for (const fs::path& p : m.dos.WrittenFiles()) {
+    std::error_code ec;
+    if (p.parent_path() == set_dir_ && fs::is_regular_file(p, ec)) written.push_back(p.filename().string());
+  }
+  const reconcile::ReconcileResult result = reconcile::Reconcile(backup_ / "old", set_dir_, run_.DataSetName, written);
+  const int e = reconcile::WriteReport(result, backup_, [&](const fs::path& p, std::string_view bytes) {
+    return host::WriteFileAtomically(p, bytes, m.dos.trace);
+  });
+  const fs::path report = backup_ / reconcile::kReportText;
+  const fs::path shown = report.lexically_relative(set_dir_);
+  if (e != 0) {
+    m.ErrorLine("The reconciliation report cannot be written: " + std::string(std::strerror(e)) + ".");
+    return false;
+  }
+  m.closing_lines.push_back(reconcile::SummaryLine(result, shown));
+  if (!result.Balanced()) m.ErrorLine(reconcile::SummaryLine(result, shown));
+  return result.Balanced();
 }
 
 int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std::FILE* err, HostTrace* trace) {

@@ -46,6 +46,9 @@ class SafeRun {
   bool OnChange(const std::filesystem::path& p);
   void JournalShared();
   bool BackupHolds(const std::string& name) const;
+  // The reconciliation report of the old files in the backup against the files this
+  // run wrote, into the backup folder; whether every check balances.
+  bool Reconcile();
 
   Run& run_;
   std::filesystem::path set_dir_;

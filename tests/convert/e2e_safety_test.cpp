@@ -36,6 +36,36 @@ const Snapshot& Converted() {
   return s;
 }
 
+TEST(ConvertSafely, EveryRunWritesItsReconciliationReportIntoTheBackupFolder) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sample;
+    std::vector<std::string> args;
+    std::string keys;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"typed", {}, {}, "ACME\nyy", "All 38 checks balance.\n"},
+      {"without keys", {}, {"--set", "ACME", "--vendor-numbers", "keep"}, "", "All 38 checks balance.\n"},
+      {"a set kept for years", {"--unusual"}, {"--set", "ACME"}, "",
+       "All 38 checks balance, 4 of them by differences the conversion explains: see ACME.orv-backup/report.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir d;
+    WriteFiles(d.path(), SampleSet(c.sample));
+    auto r = RunBuilt(BuiltProgram("convert"), c.args, d.path(), c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    // The line comes after the final screen.
+    EXPECT_GT(r.out.find(c.line), r.out.find("CONVERT PAYROLL TRANSACTION:")) << r.out;
+    std::ifstream json(d / "ACME.orv-backup" / "report.json");
+    const std::string text((std::istreambuf_iterator<char>(json)), {});
+    EXPECT_NE(text.find("\"checks\""), std::string::npos) << text;
+    EXPECT_NE(text.rfind(",\"balanced\":true}"), std::string::npos) << text;  // the whole
+    EXPECT_TRUE(std::filesystem::exists(d / "ACME.orv-backup" / "report.txt"));
+  }
+}
+
 TEST(ConvertSafely, AFailedRunEndsWithStatusOneAndItsErrorOnStandardError) {
   ScratchDir d;
   WriteFiles(d.path(), Sample());
