@@ -32,10 +32,6 @@ struct TableRun : WatchedRun {
   }
 };
 
-bool Contains(const std::string& s, std::string_view part) {
-  return s.find(part) != std::string::npos;
-}
-
 TEST(GlChartTable, HeaderOnlyGivesAnEmptyTable) {
   TableRun t;
   t.WriteGla({});

@@ -261,10 +261,6 @@ inline Bytes PrtRecord(const OldPay& t) {
 // A payroll run: the conversion run that notes the pop-ups while they stand.
 using PayrollRun = WatchedRun;
 
-inline bool Contains(const std::string& s, std::string_view part) {
-  return s.find(part) != std::string::npos;
-}
-
 // The text of a screen row without its trailing blanks.
 inline std::string RowOf(const Machine& m, int row) {
   std::string s = m.screen.RowText(row);

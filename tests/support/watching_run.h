@@ -3,6 +3,7 @@
 // tone or presents it, so that pop-ups can be read while they stand; and a conversion
 // run of the set ACME on it.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/run.h"
@@ -33,6 +34,11 @@ class WatchingConsole : public TestConsole {
     TestConsole::Sound(hz);
   }
 };
+
+// Whether a noted screen (or any text) holds a part.
+inline bool Contains(const std::string& s, std::string_view part) {
+  return s.find(part) != std::string::npos;
+}
 
 // A conversion run on the watching console, in a scratch directory, with the set's
 // name ACME (also the name of the in-memory tables' set).
