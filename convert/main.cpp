@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/batch/batch.h"
 #include "convert/driver.h"
 #include "convert/safety/dry_run.h"
 #include "convert/safety/safe_run.h"
@@ -23,6 +24,9 @@ const orv::CommandLineSpec kCommandLine{
     .synopsis = {"[PARAMETER...]",
                  "--set NAME [--vendor-numbers alpha|keep] [--customer-numbers alpha|keep]\n"
                  "         [--display mono|colour] [--dry-run] [DIR]",
+                 "--batch [--jobs N] [--vendor-numbers alpha|keep]\n"
+                 "         [--customer-numbers alpha|keep] [--display mono|colour]\n"
+                 "         [--summary-json FILE] PATH...",
                  "--restore NAME [DIR]"},
     .help =
         "Converts one company's data set, in the current directory, to the new version's\n"
@@ -43,16 +47,35 @@ const orv::CommandLineSpec kCommandLine{
         "                  without reading a single key; the final screen goes to\n"
         "                  standard output. Example: convert --set ACME /srv/books/acme\n"
         "  --vendor-numbers alpha|keep, --customer-numbers alpha|keep\n"
-        "                  with --set: the answers to \"Convert Vendor number to\n"
-        "                  Alphabetic number\" and the customer question (alpha is Y,\n"
-        "                  keep is N; not given: Y, as the prompt's default).\n"
+        "                  with --set or --batch: the answers to \"Convert Vendor\n"
+        "                  number to Alphabetic number\" and the customer question\n"
+        "                  (alpha is Y, keep is N; not given: Y, as the prompt's\n"
+        "                  default).\n"
         "                  Example: convert --set ACME --vendor-numbers keep\n"
         "  --display mono|colour\n"
-        "                  with --set: the display kind whose colours the new\n"
+        "                  with --set or --batch: the display kind whose colours the new\n"
         "                  configuration file holds (default: ORV_DISPLAY, else colour)\n"
         "  --dry-run       with --set: convert a copy in a temporary folder, show its\n"
         "                  screen and report, and leave DIR exactly as it was.\n"
         "                  Example: convert --set ACME --dry-run\n"
+        "  --batch         convert every data set under the folders PATH... (and their\n"
+        "                  subfolders), each by a run of its own as --set does, several\n"
+        "                  at a time, the sets of one folder one after the other; a\n"
+        "                  progress bar on a terminal, else a line per set; at the end a\n"
+        "                  table of the sets with their results. Sets converted before\n"
+        "                  are not run again, so the same batch can be run again once\n"
+        "                  its failures are mended. The answer options and --display\n"
+        "                  apply to every set. Exit status 0 when every set is\n"
+        "                  converted and its checks balance, else 1.\n"
+        "                  Example: convert --batch --customer-numbers keep /srv/books\n"
+        "  --jobs N        with --batch: N sets at a time (default: one per processor).\n"
+        "                  Example: convert --batch --jobs 4 /srv/books\n"
+        "  --summary-json FILE\n"
+        "                  with --batch: also write the results to FILE as JSON:\n"
+        "                  {\"sets\": [{\"name\", \"directory\", \"result\", \"balanced\",\n"
+        "                  \"seconds\", \"message\"}...]}, result one of converted,\n"
+        "                  already-converted, refused, failed.\n"
+        "                  Example: convert --batch --summary-json books.json /srv/books\n"
         "  --restore NAME  put the old files of the set NAME back from its backup (in DIR,\n"
         "                  default the current directory) and remove what the\n"
         "                  conversion made. Example: convert --restore ACME\n"
@@ -69,7 +92,10 @@ const orv::CommandLineSpec kCommandLine{
                 {.name = "--vendor-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
                 {.name = "--customer-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
                 {.name = "--display", .value = "mono|colour", .choices = {"mono", "colour", "color"}},
-                {.name = "--dry-run"}},
+                {.name = "--dry-run"},
+                {.name = "--batch"},
+                {.name = "--jobs", .value = "N", .number = true, .min = 1, .max = 4096},
+                {.name = "--summary-json", .value = "FILE"}},
     .min_operands = 0,
     .max_operands = orv::kAnyNumberOfOperands,
     .operands = "PARAMETER",
@@ -101,11 +127,29 @@ int ConvertGivenSet(char* program, const orv::GivenAnswers& given, int video_mod
   });
 }
 
+// convert --batch: the sets under the paths, each converted by this program with --set.
+int ConvertBatch(const orv::CommandLine& line) {
+  for (const char* not_with_batch : {"--set", "--restore", "--dry-run"})
+    if (line.Has(not_with_batch)) return line.UsageError(std::string(not_with_batch) + " does not go with --batch");
+  if (line.Operands().empty()) return line.UsageError("--batch needs at least one PATH");
+  orv::batch::BatchOptions options;
+  options.paths.assign(line.Operands().begin(), line.Operands().end());
+  options.jobs = static_cast<int>(line.Number("--jobs", 0));
+  if (auto file = line.Value("--summary-json")) options.summary_json = *file;
+  for (const char* answer : {"--vendor-numbers", "--customer-numbers", "--display"})
+    if (auto v = line.Value(answer)) options.set_options.push_back(std::string(answer) + "=" + *v);
+  options.program_name = line.Program();
+  return orv::batch::RunBatch(options, stdout, stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
   if (!line.Proceed()) return line.ExitStatus();
+  if (line.Has("--batch")) return ConvertBatch(line);
+  for (const char* only_with_batch : {"--jobs", "--summary-json"})
+    if (line.Has(only_with_batch)) return line.UsageError(std::string(only_with_batch) + " goes with --batch");
   const bool with_set = line.Has("--set");
   for (const char* only_with_set : {"--vendor-numbers", "--customer-numbers", "--display", "--dry-run"})
     if (line.Has(only_with_set) && !with_set) return line.UsageError(std::string(only_with_set) + " goes with --set");

@@ -1,0 +1,225 @@
+#include "convert/batch/batch.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "convert/batch/children.h"
+#include "convert/batch/find_sets.h"
+#include "convert/batch/outcome.h"
+#include "convert/batch/progress.h"
+#include "convert/reconcile/report.h"
+#include "platform/stop_signal.h"
+
+namespace orv::batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A run's error lines without the program's name in front, one to a line.
+std::string ErrorLines(const std::string& err, const std::string& program) {
+  std::string out;
+  const std::string prefix = program + ": ";
+  for (std::string line : Lines(err)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) line.erase(0, prefix.size());
+    if (!out.empty()) out += "\n";
+    out += line;
+  }
+  return out;
+}
+
+// The report's line after the run ("All 37 checks balance."), the last of its output.
+std::string ReportLine(const std::string& out) {
+  const std::vector<std::string> lines = Lines(out);
+  if (lines.empty() || lines.back().find("balance") == std::string::npos) return {};
+  return lines.back();
+}
+
+std::string Joined(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + "\n" + b;
+}
+
+// What a set's run did, from its exit status and what its directory now says.
+SetOutcome Outcome(const FoundSet& set, const ChildEnd& end, const std::string& program) {
+  SetOutcome s;
+  s.name = set.name;
+  s.directory = set.directory;
+  s.seconds = end.seconds;
+  const std::string errors = ErrorLines(end.err, program);
+  const std::string report = ReportLine(end.out);
+  const std::optional<ConvertedSet> now = FindConverted(set.directory, set.name);
+  if (end.status == 0) {
+    // Converted, and its checks balance (unless its report says otherwise).
+    s.result = Result::kConverted;
+    s.balanced = now && now->balanced ? *now->balanced : true;
+    s.message = report;
+    return s;
+  }
+  if (end.status == 1 && now) {
+    // Converted, and its report found a check that does not balance.
+    s.result = Result::kConverted;
+    s.balanced = now->balanced.value_or(false);
+    s.message = Joined(report, errors);
+    return s;
+  }
+  if (end.status == 2 && now) {
+    // Converted since the batch looked (another batch, or by hand).
+    s.result = Result::kAlreadyConverted;
+    s.balanced = now->balanced;
+    s.message = now->note;
+    return s;
+  }
+  s.result = end.status == 2 ? Result::kRefused : Result::kFailed;
+  s.message = errors;
+  if (end.status > 128) {
+    const char* sig = ::strsignal(end.status - 128);
+    s.message =
+        Joined(s.message, std::string("ended by signal ") + std::to_string(end.status - 128) +
+                              " (" + (sig ? sig : "?") + ")");
+  } else if (s.message.empty()) {
+    s.message = "ended with exit status " + std::to_string(end.status);
+  }
+  return s;
+}
+
+SetOutcome Before(const FoundSet& set) {
+  SetOutcome s;
+  s.name = set.name;
+  s.directory = set.directory;
+  s.message = set.note;
+  s.balanced = set.balanced;
+  s.result = set.found == Found::kConverted ? Result::kAlreadyConverted : Result::kRefused;
+  return s;
+}
+
+// A path of the command line that is no folder, or a summary that cannot be written
+// where it is asked for: "" or what is wrong.
+std::string CheckArguments(const BatchOptions& o) {
+  std::error_code ec;
+  for (const fs::path& p : o.paths) {
+    if (!fs::exists(p, ec)) return p.string() + ": no such folder";
+    if (!fs::is_directory(p, ec)) return p.string() + " is not a folder";
+  }
+  if (o.summary_json) {
+    const fs::path parent = fs::absolute(*o.summary_json, ec).parent_path();
+    if (fs::is_directory(*o.summary_json, ec)) return o.summary_json->string() + " is a folder";
+    if (!fs::is_directory(parent, ec))
+      return o.summary_json->string() + ": no such folder " + parent.string();
+  }
+  return {};
+}
+
+}  // namespace
+
+int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
+  const std::string& program = options.program_name;
+  if (const std::string bad = CheckArguments(options); !bad.empty()) {
+    std::fprintf(err, "%s: %s\n", program.c_str(), bad.c_str());
+    return 2;
+  }
+  InstallStopSignals();
+
+  const Discovery found = FindSets(options.paths);
+  for (const std::string& e : found.errors)
+    std::fprintf(err, "%s: cannot read %s\n", program.c_str(), e.c_str());
+  if (found.sets.empty()) {
+    std::string where;
+    for (const fs::path& p : options.paths) where += " " + p.string();
+    std::fprintf(err, "%s: no data set was found under%s. Nothing was changed.\n", program.c_str(),
+                 where.c_str());
+    return found.errors.empty() ? 2 : 1;
+  }
+
+  std::vector<SetOutcome> outcomes(found.sets.size());
+  std::vector<bool> ended(found.sets.size(), false);
+  std::vector<std::vector<std::size_t>> chains;  // one per directory, in order
+  std::size_t to_run = 0;
+  for (std::size_t i = 0; i < found.sets.size(); ++i) {
+    const FoundSet& s = found.sets[i];
+    if (s.found != Found::kToConvert) continue;
+    if (chains.empty() || found.sets[chains.back().front()].directory != s.directory)
+      chains.emplace_back();
+    chains.back().push_back(i);
+    ++to_run;
+  }
+
+  const bool bar = options.progress == ProgressKind::kBar ||
+                   (options.progress == ProgressKind::kAuto && ::isatty(::fileno(out)));
+  Progress progress(out, bar, found.sets.size(), to_run);
+  auto report_end = [&](std::size_t i, SetOutcome s) {
+    if (!Settled(s)) {
+      progress.Clear();
+      std::fprintf(err, "%s: %s in %s: %s: %s\n", program.c_str(), s.name.c_str(),
+                   s.directory.c_str(), std::string(ResultText(s.result)).c_str(),
+                   s.message.substr(0, s.message.find('\n')).c_str());
+      std::fflush(err);
+    }
+    progress.Ended(s);
+    outcomes[i] = std::move(s);
+    ended[i] = true;
+  };
+  for (std::size_t i = 0; i < found.sets.size(); ++i)
+    if (found.sets[i].found != Found::kToConvert) report_end(i, Before(found.sets[i]));
+
+  ChildRunner runner;
+  runner.chains = chains;
+  runner.jobs = options.jobs > 0 ? options.jobs : ProcessorCount();
+  runner.command = [&](std::size_t i) {
+    const FoundSet& s = found.sets[i];
+    ChildCommand c;
+    c.program = options.program;
+    c.argv = {program, "--set=" + s.name};
+    c.argv.insert(c.argv.end(), options.set_options.begin(), options.set_options.end());
+    c.directory = s.directory;
+    return c;
+  };
+  runner.ended = [&](std::size_t i, const ChildEnd& end) {
+    report_end(i, Outcome(found.sets[i], end, program));
+  };
+  runner.tick = [&] { progress.Tick(); };
+  const int stopped = runner.Run();
+  progress.Clear();
+
+  for (std::size_t i = 0; i < found.sets.size(); ++i) {
+    if (ended[i]) continue;
+    SetOutcome s = Before(found.sets[i]);
+    s.result = Result::kFailed;
+    s.message = "not started: the batch was stopped";
+    outcomes[i] = std::move(s);
+  }
+  if (!bar) std::fprintf(out, "\n");
+  PrintTable(outcomes, out);
+  std::fflush(out);
+
+  int status = found.errors.empty() ? 0 : 1;
+  for (const SetOutcome& s : outcomes)
+    if (!Settled(s)) status = 1;
+  if (options.summary_json) {
+    if (int e = reconcile::WriteWholeFile(*options.summary_json, SummaryJson(outcomes)); e != 0) {
+      std::fprintf(err, "%s: the summary could not be written to %s: %s\n", program.c_str(),
+                   options.summary_json->c_str(), std::strerror(e));
+      status = 1;
+    }
+  }
+  return stopped != 0 ? 128 + stopped : status;
+}
+
+}  // namespace orv::batch

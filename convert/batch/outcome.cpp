@@ -1,0 +1,129 @@
+#include "convert/batch/outcome.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "convert/reconcile/output_format.h"
+
+namespace orv::batch {
+
+std::string_view ResultWord(Result r) {
+  switch (r) {
+    case Result::kConverted:
+      return "converted";
+    case Result::kAlreadyConverted:
+      return "already-converted";
+    case Result::kRefused:
+      return "refused";
+    case Result::kFailed:
+      break;
+  }
+  return "failed";
+}
+
+std::string_view ResultText(Result r) {
+  return r == Result::kAlreadyConverted ? "already converted" : ResultWord(r);
+}
+
+bool Settled(const SetOutcome& s) {
+  if (s.result == Result::kConverted) return s.balanced.value_or(false);
+  if (s.result == Result::kAlreadyConverted) return s.balanced.value_or(true);
+  return false;
+}
+
+std::string FormatSeconds(double seconds) {
+  char buf[32];
+  if (seconds < 60) {
+    std::snprintf(buf, sizeof buf, "%.1f s", seconds);
+    return buf;
+  }
+  const long s = std::lround(seconds);
+  if (s < 3600) {
+    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+  } else {
+    std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  }
+  return buf;
+}
+
+namespace {
+
+std::string BalancedText(const SetOutcome& s) {
+  if (!s.balanced) return "-";
+  return *s.balanced ? "yes" : "no";
+}
+
+std::string TimeText(const SetOutcome& s) {
+  return s.result == Result::kAlreadyConverted && s.seconds == 0 ? "-" : FormatSeconds(s.seconds);
+}
+
+}  // namespace
+
+void PrintTable(const std::vector<SetOutcome>& sets, std::FILE* out) {
+  struct Row {
+    std::string cells[5];
+  };
+  std::vector<Row> rows;
+  rows.push_back({{"Set", "Directory", "Result", "Balanced", "Time"}});
+  for (const SetOutcome& s : sets)
+    rows.push_back({{s.name, s.directory.string(), std::string(ResultText(s.result)),
+                     BalancedText(s), TimeText(s)}});
+  std::size_t width[5] = {};
+  for (const Row& r : rows)
+    for (int c = 0; c < 5; ++c) width[c] = std::max(width[c], r.cells[c].size());
+  for (const Row& r : rows) {
+    std::string line;
+    for (int c = 0; c < 5; ++c) {
+      std::string cell = r.cells[c];
+      // The time is aligned on the right, the rest on the left.
+      if (c == 4) cell.insert(0, width[c] - cell.size(), ' ');
+      if (c < 4) cell.append(width[c] - cell.size() + 2, ' ');
+      line += cell;
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+
+  std::size_t count[4] = {};
+  std::size_t unbalanced = 0;
+  for (const SetOutcome& s : sets) {
+    ++count[static_cast<int>(s.result)];
+    if (s.balanced == false) ++unbalanced;
+  }
+  std::fprintf(out, "%zu %s: %zu converted, %zu already converted, %zu refused, %zu failed",
+               sets.size(), sets.size() == 1 ? "set" : "sets", count[0], count[1], count[2],
+               count[3]);
+  if (unbalanced > 0) std::fprintf(out, "; %zu with checks that do not balance", unbalanced);
+  std::fprintf(out, ".\n");
+
+  bool heading = false;
+  for (const SetOutcome& s : sets) {
+    if (Settled(s) || s.message.empty()) continue;
+    if (!heading) std::fprintf(out, "\n");
+    heading = true;
+    std::string text = s.message;
+    for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 3)
+      text.replace(p, 1, "\n   ");
+    std::fprintf(out, "%s in %s (%s):\n   %s\n", s.name.c_str(), s.directory.c_str(),
+                 std::string(ResultText(s.result)).c_str(), text.c_str());
+  }
+}
+
+std::string SummaryJson(const std::vector<SetOutcome>& sets) {
+  using reconcile::JsonString;
+  std::string j = "{\"sets\": [";
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const SetOutcome& s = sets[i];
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", s.seconds);
+    j += i == 0 ? "\n  " : ",\n  ";
+    j += "{\"name\": " + JsonString(s.name) +
+         ", \"directory\": " + JsonString(s.directory.string()) +
+         ", \"result\": " + JsonString(ResultWord(s.result)) +
+         ", \"balanced\": " + (s.balanced ? (*s.balanced ? "true" : "false") : "null") +
+         ", \"seconds\": " + seconds + ", \"message\": " + JsonString(s.message) + "}";
+  }
+  j += sets.empty() ? "]}\n" : "\n]}\n";
+  return j;
+}
+
+}  // namespace orv::batch

@@ -1,0 +1,44 @@
+#pragma once
+// What became of each set of a batch, as the table at the end shows it and as the
+// summary in JSON gives it to programs:
+//   {"sets": [{"name", "directory", "result", "balanced", "seconds", "message"}, ...]}
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::batch {
+
+enum class Result { kConverted, kAlreadyConverted, kRefused, kFailed };
+
+// "converted", "already-converted", "refused", "failed": the words of the summary.
+std::string_view ResultWord(Result r);
+// The same for people: "already converted".
+std::string_view ResultText(Result r);
+
+struct SetOutcome {
+  std::string name;
+  std::filesystem::path directory;
+  Result result = Result::kFailed;
+  // Whether the set's checks balance: its report's word, or nothing without a report.
+  std::optional<bool> balanced;
+  double seconds = 0;   // the run's time (0 for a set that did not run)
+  std::string message;  // the run's error lines, or its report's line, or why it did not run
+};
+
+// A set that needs nothing more: converted or converted before, and no report says
+// that a check does not balance.
+bool Settled(const SetOutcome& s);
+
+// The table: set, directory, result, checks balanced, time; the counts of each result;
+// then the messages of the sets that were not converted.
+void PrintTable(const std::vector<SetOutcome>& sets, std::FILE* out);
+
+std::string SummaryJson(const std::vector<SetOutcome>& sets);
+
+// "1.2 s", "3:05" (minutes and seconds), "1:02:05".
+std::string FormatSeconds(double seconds);
+
+}  // namespace orv::batch

@@ -1,0 +1,307 @@
+// The parts of convert --batch: which sets it finds under the paths, what it makes of
+// each run's end, how many runs go at once, and a stop asked for by a signal. The runs
+// here are small stand-in programs that do what each case needs.
+#include "convert/batch/batch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "convert/batch/find_sets.h"
+#include "platform/stop_signal.h"
+#include "support/test_run.h"
+#include "tools/json_reader.h"
+
+namespace orv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using batch::Found;
+
+void WriteText(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteState(const fs::path& backup, const std::string& state) {
+  WriteText(backup / "state", state + "\n2030-01-02 03:04:05\n");
+}
+
+// A stand-in for the program that converts each set: a shell script.
+fs::path Script(const ScratchDir& d, const std::string& body) {
+  const fs::path p = d / "stand-in.sh";
+  WriteText(p, "#!/bin/sh\n" + body);
+  ::chmod(p.c_str(), 0755);
+  return p;
+}
+
+struct BatchRun {
+  int status = -1;
+  std::string out, err;
+  Json summary;
+};
+
+BatchRun RunWith(batch::BatchOptions o, const fs::path& summary) {
+  o.summary_json = summary;
+  o.progress = batch::ProgressKind::kLines;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  BatchRun r;
+  r.status = batch::RunBatch(o, out, err);
+  for (auto [f, s] : {std::pair{out, &r.out}, std::pair{err, &r.err}}) {
+    std::rewind(f);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s->append(buf, n);
+    std::fclose(f);
+  }
+  if (fs::exists(summary)) r.summary = ParseJson(ReadText(summary));
+  return r;
+}
+
+TEST(BatchFindSets, EverySetUnderThePathsOnceAndNothingElse) {
+  ScratchDir d;
+  const fs::path& r = d.path();
+  WriteText(r / "ACME.GLT", "old");
+  WriteText(r / "acme.chr", "old");  // the same set, another spelling
+  // The new version's shared tables, the marker, other files and new files alone.
+  for (const char* n : {"FEDERAL.TAX", "STATE-NY.TAX", "CITY-NY.TAX", "ORV.TMP", "NOTES.TXT",
+                        "CONFIG.BAK", "ONLY.GLA"})
+    WriteText(r / n, "x");
+  // A converted set keeps its backup; one whose old files are all gone too.
+  WriteState(r / "ACME.orv-backup", "done");
+  WriteText(r / "ACME.orv-backup" / "old" / "INSIDE.GLT", "copy");
+  WriteText(r / "ACME.orv-backup" / "report.json",
+            R"({"checks": [{"key": "G/L accounts", "balanced": false}], "balanced": true})");
+  WriteState(r / "GONE.orv-backup", "done");
+  // A run that did not end: the next run puts it back and converts it.
+  WriteState(r / "HALF.orv-backup", "in progress");
+  WriteText(r / "BETA.CNF", "old");
+  WriteText(r / "BETA.orv-backup.partial" / "BETA.CNF", "copy");
+  WriteText(r / "sub" / "deeper" / "PAY.PRT", "old");
+  WriteText(r / "sub" / "STATE-CA.TAX", "x");
+  WriteText(r / "my notes.prt", "x");
+  fs::create_directory_symlink(r / "sub", r / "link");
+
+  // The folder given twice, once through a path of its own.
+  const batch::Discovery found = batch::FindSets({r, r / "sub" / ".." / "sub"});
+  EXPECT_TRUE(found.errors.empty());
+  struct Expected {
+    std::string dir, name;
+    Found found;
+  };
+  const std::vector<Expected> expected = {
+      {".", "ACME", Found::kConverted},    {".", "BETA", Found::kToConvert},
+      {".", "GONE", Found::kConverted},    {".", "HALF", Found::kToConvert},
+      {".", "my notes", Found::kNotAName}, {"sub/deeper", "PAY", Found::kToConvert},
+  };
+  ASSERT_EQ(found.sets.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(found.sets[i].name, expected[i].name);
+    EXPECT_EQ(fs::relative(found.sets[i].directory, r), fs::path(expected[i].dir));
+    EXPECT_EQ(found.sets[i].found, expected[i].found);
+  }
+  EXPECT_EQ(found.sets[0].balanced, std::optional<bool>(true));
+  EXPECT_EQ(found.sets[0].note,
+            "converted on 2030-01-02 03:04:05; its old files are in ACME.orv-backup");
+  EXPECT_EQ(found.sets[2].balanced, std::nullopt);
+  EXPECT_EQ(found.sets[4].note,
+            "\"my notes\" cannot be a data set's name: a name cannot hold the character ' '");
+}
+
+TEST(BatchFindSets, AFolderThatCannotBeReadIsSaid) {
+  ScratchDir d;
+  WriteText(d / "shut" / "ACME.GLT", "old");
+  WriteText(d / "open" / "BETA.GLT", "old");
+  ::chmod((d / "shut").c_str(), 0);
+  // Looked through as a user whom the folder shuts out (root reads every folder).
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const batch::Discovery found = batch::FindSets({d.path()});
+    const bool said =
+        found.errors.size() == 1 && found.errors[0].find("shut: ") != std::string::npos;
+    const bool rest = found.sets.size() == 1 && found.sets[0].name == "BETA";
+    ::_exit(said && rest ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::chmod((d / "shut").c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(BatchReport, TheWordOfTheWholeReportNotOfACheck) {
+  const struct {
+    const char* json;
+    std::optional<bool> balanced;
+  } cases[] = {
+      {R"({"checks": [{"key": "a", "balanced": false}], "balanced": true})", true},
+      {R"({"balanced": false, "checks": [{"balanced": true}]})", false},
+      {"{\n  \"balanced\" :\n true\n}", true},
+      {R"({"checks": [{"key": "a", "balanced": true}]})", std::nullopt},
+      {R"({"note": "balanced", "n": 1})", std::nullopt},
+      {R"({"a \"balanced\"": true})", std::nullopt},
+      {R"({"balanced": null})", std::nullopt},
+      {"", std::nullopt},
+      {R"({"balanced": tr)", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(batch::ReportBalanced(c.json), c.balanced) << c.json;
+}
+
+TEST(BatchRun, EachRunsEndBecomesItsResult) {
+  ScratchDir d;
+  // The stand-in: its answer options passed on, in the set's folder; what it does is
+  // read from files beside the set.
+  batch::BatchOptions o;
+  o.program =
+      Script(d,
+             "name=${1#--set=}\n"
+             "[ \"$2\" = --vendor-numbers=keep ] && [ -f \"$name.GLT\" ] || { echo \"convert: "
+             "wrong run $*\" >&2; "
+             "exit 9; }\n"
+             "if [ -f \"$name.done\" ]; then mkdir -p \"$name.orv-backup\"; "
+             "printf 'done\\n2030-01-02 03:04:05\\n' > \"$name.orv-backup/state\"; fi\n"
+             "[ -f \"$name.report\" ] && cp \"$name.report\" \"$name.orv-backup/report.json\"\n"
+             "[ -f \"$name.says\" ] && cat \"$name.says\" >&2\n"
+             "[ -f \"$name.out\" ] && cat \"$name.out\"\n"
+             "[ -f \"$name.kill\" ] && kill -KILL $$\n"
+             "exit $(cat \"$name.exit\")\n");
+  o.set_options = {"--vendor-numbers=keep"};
+  o.jobs = 4;
+  o.paths = {d / "sets"};
+  struct Case {
+    std::string name;
+    int exit;
+    bool done;           // the run leaves the set's state done
+    std::string report;  // the report it leaves, "": none
+    std::string says;    // its standard error
+    std::string last;    // the last line of its standard output
+    std::string result;
+    const char* balanced;  // "true", "false", "null"
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"CLEAN", 0, true, "", "", "All 3 checks balance.", "converted", "true",
+       "All 3 checks balance."},
+      // The report's own word counts.
+      {"REPORTED", 0, true, R"({"balanced": false})", "", "", "converted", "false", ""},
+      {"DIFFERS", 1, true, R"({"balanced": false})", "",
+       "1 of 3 checks do not balance: see report.txt", "converted", "false",
+       "1 of 3 checks do not balance: see report.txt"},
+      {"FAILED", 1, false, "",
+       "convert: FAILED.GLT: Disk read error\nconvert: FAILED was not converted\n", "", "failed",
+       "null", "FAILED.GLT: Disk read error\nFAILED was not converted"},
+      {"BEFORE", 2, true, "", "convert: BEFORE was converted on ...\n", "", "already-converted",
+       "null", "converted on 2030-01-02 03:04:05; its old files are in BEFORE.orv-backup"},
+      {"REFUSED", 2, false, "", "convert: Another conversion is running in this directory\n", "",
+       "refused", "null", "Another conversion is running in this directory"},
+      {"KILLED", 0, false, "", "", "", "failed", "null", "ended by signal 9 (Killed)"},
+      {"ODD", 7, false, "", "", "", "failed", "null", "ended with exit status 7"},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = d / "sets" / c.name;
+    WriteText(dir / (c.name + ".GLT"), "old");
+    WriteText(dir / (c.name + ".exit"), std::to_string(c.exit));
+    WriteText(dir / (c.name + ".out"), "the last screen\n\n" + c.last + "\n");
+    if (c.done) WriteText(dir / (c.name + ".done"), "");
+    if (!c.report.empty()) WriteText(dir / (c.name + ".report"), c.report);
+    if (!c.says.empty()) WriteText(dir / (c.name + ".says"), c.says);
+    if (c.name == "KILLED") WriteText(dir / (c.name + ".kill"), "");
+  }
+  const BatchRun r = RunWith(o, d / "summary.json");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  ASSERT_EQ(r.summary["sets"].items.size(), cases.size()) << r.out << r.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json* s = nullptr;
+    for (const Json& j : r.summary["sets"].items)
+      if (j["name"].text == c.name) s = &j;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ((*s)["result"].text, c.result);
+    const Json& b = (*s)["balanced"];
+    EXPECT_EQ(b.type == Json::Type::Null ? "null"
+              : b.boolean                ? "true"
+                                         : "false",
+              std::string(c.balanced));
+    EXPECT_EQ((*s)["message"].text, c.message);
+    EXPECT_EQ((*s)["directory"].text, (d / "sets" / c.name).string());
+  }
+  // Each set that needs the user's hand, on standard error as one line.
+  EXPECT_NE(r.err.find("convert: FAILED in " + (d / "sets" / "FAILED").string() +
+                       ": failed: FAILED.GLT: Disk read error\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("CLEAN"), std::string::npos) << r.err;
+}
+
+TEST(BatchRun, NAtATimeAndTheSetsOfAFolderOneAfterTheOther) {
+  ScratchDir d;
+  const fs::path slots = d / "slots", counts = d / "counts", overlaps = d / "overlaps";
+  fs::create_directories(slots);
+  batch::BatchOptions o;
+  o.program = Script(d, "mkdir .busy 2>/dev/null || echo \"$PWD\" >> '" + overlaps.string() +
+                            "'\n"
+                            "mkdir '" +
+                            slots.string() +
+                            "'/$$\n"
+                            "ls '" +
+                            slots.string() + "' | wc -l >> '" + counts.string() +
+                            "'\n"
+                            "sleep 0.3\n"
+                            "rmdir '" +
+                            slots.string() +
+                            "'/$$\n"
+                            "rmdir .busy\n");
+  o.jobs = 2;
+  o.paths = {d / "sets"};
+  for (const char* dir : {"a", "b", "c", "e"})
+    for (const char* name : {"ONE", "TWO", "THREE"})
+      WriteText(d / "sets" / dir / (std::string(name) + ".CHR"), "old");
+  const BatchRun r = RunWith(o, d / "summary.json");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.summary["sets"].items.size(), 12u);
+  for (const Json& s : r.summary["sets"].items) EXPECT_EQ(s["result"].text, "converted");
+  EXPECT_FALSE(fs::exists(overlaps)) << ReadText(overlaps);
+  int most = 0, runs = 0;
+  std::istringstream in(ReadText(counts));
+  for (int n; in >> n; ++runs) most = std::max(most, n);
+  EXPECT_EQ(runs, 12);
+  EXPECT_EQ(most, 2);
+}
+
+TEST(BatchRun, AStopEndsTheRunningSetsAndStartsNoOther) {
+  ScratchDir d;
+  batch::BatchOptions o;
+  // The first run asks the batch to stop, then waits to be stopped itself.
+  o.program = Script(d, "kill -TERM $PPID\nexec sleep 30\n");
+  o.jobs = 1;
+  o.paths = {d / "sets"};
+  for (const char* dir : {"a", "b", "c"}) WriteText(d / "sets" / dir / "ACME.GLT", "old");
+  const BatchRun r = RunWith(o, d / "summary.json");
+  ClearStopSignal();
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  ASSERT_EQ(r.summary["sets"].items.size(), 3u) << r.out << r.err;
+  const auto& sets = r.summary["sets"].items;
+  EXPECT_EQ(sets[0]["result"].text, "failed");
+  EXPECT_EQ(sets[0]["message"].text, "ended by signal 15 (Terminated)");
+  EXPECT_LT(sets[0]["seconds"].Number(), 20);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(sets[i]["result"].text, "failed");
+    EXPECT_EQ(sets[i]["message"].text, "not started: the batch was stopped");
+  }
+}
+
+}  // namespace
+}  // namespace orv::testing
