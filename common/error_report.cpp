@@ -2,6 +2,7 @@
 
 #include "common/keyboard.h"
 #include "common/numtext.h"
+#include "common/popup.h"
 
 namespace orv {
 
@@ -117,30 +118,18 @@ void ReportError(Runtime& rt, std::uint16_t code, std::string_view file) {
   Machine& m = rt.m;
   const std::string msg = ErrorMessage(code);
   m.ErrorLine(file.empty() ? msg : std::string(file) + ": " + msg);
-  const int len = static_cast<int>(msg.size());
-  m.window_options.shadow = true;
-  m.window_options.sound = false;
-  WindowStyle style;
-  style.framed = true;
-  style.window_attr = rt.Cfg(NewCnf::COLOUR_SET_1, 0);
-  style.frame_attr = rt.Cfg(NewCnf::COLOUR_SET_1, 1);
-  style.title_attr = rt.Cfg(NewCnf::COLOUR_SET_1, 2);
-  style.title = " ERROR ";
-  PopupWindow w;
-  if (w.Make(CentredBox(len), style)) {
-    if (w.Show(m.screen, m.window_options)) {
-      m.screen.SetCursorVisible(false);
-      m.screen.GotoXY(2, 1);
-      m.screen.Write(msg);
-      m.screen.SetCursorVisible(true);  // the normal cursor
+  {
+    BoxWindowOptions options(rt);
+    PopupWindow w;
+    const BoxShown shown = OpenTextBox(rt, w, "ERROR", msg, ErrorBoxColours(rt));
+    if (shown != BoxShown::kNotMade) {
+      if (shown == BoxShown::kShown) m.screen.SetCursorVisible(true);  // the normal cursor
+      ErrorTone(rt);
+      if (!m.KeyPressed()) WaitOrKey(rt, 1000);
+      if (m.KeyPressed()) GetKey(rt);
+      w.Erase(m.screen);
     }
-    ErrorTone(rt);
-    if (!m.KeyPressed()) WaitOrKey(rt, 1000);
-    if (m.KeyPressed()) GetKey(rt);
-    w.Erase(m.screen);
   }
-  m.window_options.sound = rt.Cfg(NewCnf::SOUND_ON) != 0;
-  m.window_options.shadow = false;
   rt.AbortFlag = true;
   ++rt.ReportCount;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/keyboard.h"
+#include "common/popup.h"
 #include "convert/config_convert.h"
 #include "convert/converters.h"
 #include "convert/end_of_run.h"
@@ -17,12 +18,9 @@ bool AskYesNo(Run& run, std::string_view question, std::uint16_t help_topic, cha
   (void)help_topic;  // no dialog of the conversion run has help behind it
   Machine& m = run.m;
   const int len = static_cast<int>(question.size()) + 4;
-  WindowStyle style;
-  style.framed = true;
-  style.window_attr = style.frame_attr = style.title_attr = 7;
   PopupWindow w;
-  if (!w.Make(Rect{38 - len / 2, 11, len / 2 + len % 2 + 43, 13}, style) ||
-      !w.Show(m.screen, m.window_options)) {
+  if (OpenBox(m, w, Rect{38 - len / 2, 11, len / 2 + len % 2 + 43, 13}, BoxColours{7, 7, 7}, "") !=
+      BoxShown::kShown) {
     Beep(run);
     return false;
   }

@@ -1,5 +1,6 @@
 #include "convert/end_of_run.h"
 
+#include <iterator>
 #include <string>
 
 #include "common/guarded_io.h"
@@ -26,20 +27,14 @@ void EndOfRun(Run& run) {
   // would otherwise stay behind.
   DeleteIfExists(run, MarkerFileName(run.m));
 
-  struct Empty {
-    const char* ext;
-    std::uint16_t size;
-  };
-  static constexpr Empty kEmpty[] = {{".GLR", 69}, {".APR", 200}, {".ARR", 200}};
-  for (const Empty& e : kEmpty) {
+  // Each but the last clears AbortFlag after it, so that one that fails does not keep
+  // the others from being made.
+  for (const EmptyFile& e : kEmptyFiles) {
     RecordFile f(run.m.dos);
     CreateRecordFile(run, f, run.SetFile(e.ext), e.size);
     if (!run.AbortFlag) CloseRecordFile(run, f);
-    run.AbortFlag = false;
+    if (&e != &kEmptyFiles[std::size(kEmptyFiles) - 1]) run.AbortFlag = false;
   }
-  RecordFile ckf(run.m.dos);
-  CreateRecordFile(run, ckf, run.SetFile(".CKF"), 108);
-  if (!run.AbortFlag) CloseRecordFile(run, ckf);
   run.EndOfRunDone = true;
 }
 

@@ -1,8 +1,20 @@
 #pragma once
-// The converter frame that every file converter follows: the title, the old and the
-// new file, the header records, one pass over the old data records with a progress
-// count, and the closing steps. A converter supplies its titles, sizes, options and
-// mapping; the frame does the rest.
+// The converter frame that every file converter follows. A converter supplies its
+// titles, sizes, options and mapping; the frame does the rest, in these steps:
+//
+//   1. the title at the cursor, without a line break; ProgressPos is where it ends;
+//   2. the old file: renamed to the set's .OLD (after deleting an old .OLD when the
+//      converter clears it) and opened there, or opened where it is;
+//   3. the new file created (under the old file's name, or the new extension);
+//   4. the header records: the old ones read, new record 0 written (zero bytes, or
+//      built by the converter from the old headers);
+//   5. each old data record read and counted (the count shown after the read, or
+//      after a write), deleted records skipped, the others mapped into zero, one or
+//      more new records; a failed read ends the loop;
+//   6. the old file closed, then the new one;
+//   7. the header's totals rewritten through the guarded operations;
+//   8. the converter's other post-steps;
+//   9. a line break, so that the next converter's title starts on a new line.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,9 +63,9 @@ class Frame {
   std::int32_t count = 0;
   int progress_col = 1, progress_row = 1;  // ProgressPos, absolute screen position
 
-  // Steps 1 to 3: title, old file moved aside or opened, new file created.
+  // Steps 1 to 3 above: title, old file moved aside or opened, new file created.
   void Begin();
-  // Step 4 without the record 0: reads the header records.
+  // Step 4 above without the record 0: reads the header records.
   void ReadHeaders();
   // Writes new record 0 as zero bytes.
   void WriteZeroHeader();
@@ -71,9 +83,9 @@ class Frame {
   void Write() { Write(new_rec.data()); }
   // Writes the count at ProgressPos.
   void ShowCount();
-  // Step 6: closes the old file, then the new one.
+  // Step 6 above: closes the old file, then the new one.
   void CloseFiles();
-  // Step 9: the line break after the converter.
+  // Step 9 above: the line break after the converter.
   void End();
 
   std::string OldName() const;  // the name the old records are read from

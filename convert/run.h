@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/runtime.h"
+#include "convert/payroll/prf_layout.h"
 #include "convert/number_map_keys.h"
 #include "platform/program.h"
 
@@ -59,8 +60,8 @@ struct Run : Runtime {
   // Payroll: the old and the new configuration record as the payroll configuration
   // converter read and wrote them (zero bytes when it did not run), and the employee
   // table that the payroll transactions load, kept for the rest of the run.
-  std::array<std::uint8_t, 355> OldPayrollConfig{};
-  std::array<std::uint8_t, 600> PayrollConfig{};
+  std::array<std::uint8_t, OldPrf::kSize> OldPayrollConfig{};
+  std::array<std::uint8_t, NewPrf::kSize> PayrollConfig{};
   std::shared_ptr<EmployeeTable> Employees;
 
   // Safe keeping of the old data. The old files (extensions, upper case) whose

@@ -7,6 +7,7 @@
 #include "convert/ap/transaction_record.h"
 #include "convert/ar/ar_layouts.h"
 #include "convert/config_convert.h"
+#include "convert/end_of_run.h"
 #include "convert/gl/gl_layouts.h"
 #include "convert/payroll/employee_layout.h"
 #include "convert/payroll/prf_layout.h"
@@ -27,8 +28,6 @@ struct NewKind {
   const Layout* header;    // the fields record 0 may hold, or nullptr: all zero bytes
 };
 
-constexpr std::uint16_t kEmptyGlr = 69, kEmptyApr = 200, kEmptyArr = 200, kEmptyCkf = 108;
-
 const NewKind kKinds[] = {
     {".CNF", NewCnf::kSize, OldCnf::kSize, nullptr},
     {".GLA", NewGla::kSize, 0, &GlaHeader::kLayout},
@@ -43,10 +42,10 @@ const NewKind kKinds[] = {
     {".TAX", NewTax::kSize, OldTax::kSize, nullptr},
     {".PRA", NewEmp::kSize, 0, nullptr},
     {".PRT", NewPrt::kSize, OldPrt::kSize, &NewPrtHeader::kLayout},
-    {".GLR", kEmptyGlr, 0, nullptr},
-    {".APR", kEmptyApr, 0, nullptr},
-    {".ARR", kEmptyArr, 0, nullptr},
-    {".CKF", kEmptyCkf, 0, nullptr},
+    {kEmptyFiles[0].ext, kEmptyFiles[0].size, 0, nullptr},
+    {kEmptyFiles[1].ext, kEmptyFiles[1].size, 0, nullptr},
+    {kEmptyFiles[2].ext, kEmptyFiles[2].size, 0, nullptr},
+    {kEmptyFiles[3].ext, kEmptyFiles[3].size, 0, nullptr},
 };
 
 bool ZeroOutsideHeader(const std::vector<char>& r, const Layout* header) {
