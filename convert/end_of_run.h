@@ -15,8 +15,11 @@ struct EmptyFile {
   const char* ext;
   std::uint16_t size;
 };
-inline constexpr EmptyFile kEmptyFiles[] = {
-    {".GLR", NewGlt::kSize}, {".APR", NewApt::kSize}, {".ARR", NewArt::kSize}, {".CKF", 108}};
+inline constexpr std::uint16_t kCheckFileRecordSize = 108;
+inline constexpr EmptyFile kEmptyFiles[] = {{".GLR", NewGlt::kSize},
+                                            {".APR", NewApt::kSize},
+                                            {".ARR", NewArt::kSize},
+                                            {".CKF", kCheckFileRecordSize}};
 
 // After the payroll group: unless the run gave up, deletes the old files the new
 // version does not use and the start-up marker, and creates the new version's four

@@ -5,16 +5,13 @@
 #include <cstdint>
 
 #include "common/layout.h"
-#include "convert/ap/transaction_record.h"
-#include "convert/gl/gl_layouts.h"
+#include "convert/end_of_run.h"
 
 namespace orv::reconcile {
 
-inline constexpr std::uint16_t kCheckFileRecordSize = 108;
-
-inline constexpr Layout kGlrLayout{"GLR", NewGlt::kSize, {}};
-inline constexpr Layout kAprLayout{"APR", NewApt::kSize, {}};
-inline constexpr Layout kArrLayout{"ARR", NewApt::kSize, {}};
-inline constexpr Layout kCkfLayout{"CKF", kCheckFileRecordSize, {}};
+inline constexpr Layout kGlrLayout{"GLR", kEmptyFiles[0].size, {}};
+inline constexpr Layout kAprLayout{"APR", kEmptyFiles[1].size, {}};
+inline constexpr Layout kArrLayout{"ARR", kEmptyFiles[2].size, {}};
+inline constexpr Layout kCkfLayout{"CKF", kEmptyFiles[3].size, {}};
 
 }  // namespace orv::reconcile
