@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A batch of many small sets: makes SETS sample sets with the built mkdataset (each
+# in a folder of its own, PER_DIR sets to a folder), and converts a fresh copy of them
+# with `convert --batch --jobs J` for each J of JOBS, the jobs alternated run after
+# run; for comparison, the same sets converted by a shell loop of `convert --set`, one
+# after the other. Prints sets a second (median of RUNS runs), the speed-up over one
+# job and what each job adds.
+#
+#   bench/run_batch.sh [BUILD_DIR]      (default: build)
+#   SETS=200 RUNS=5 JOBS="1 2 4" bench/run_batch.sh build-speed
+#
+# The machine's load is printed before and after: on a shared machine the runs of
+# every kind see the same load only because they are alternated.
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+sets=${SETS:-1000}
+runs=${RUNS:-3}
+per_dir=${PER_DIR:-1}
+cpus=$(nproc)
+read -r -a jobs <<<"${JOBS:-1 2 4 8 $cpus}"
+loop=${LOOP:-1}  # 0: leave out the shell loop
+for tool in mkdataset convert; do
+  [[ -x "$build/$tool" ]] || { echo "run_batch.sh: $build/$tool is not built" >&2; exit 2; }
+done
+# Jobs above the processors are left out, and each count is measured once.
+declare -A seen
+kept=()
+for j in "${jobs[@]}"; do
+  ((j >= 1 && j <= cpus)) || continue
+  [[ -n "${seen[$j]:-}" ]] && continue
+  seen[$j]=1
+  kept+=("$j")
+done
+jobs=("${kept[@]}")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orv-batch.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+now_ns() { date +%s%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+echo "Making $sets sample sets, $per_dir to a folder ..."
+for ((i = 0; i < sets; ++i)); do
+  "$build/mkdataset" "$work/sets/client$((i / per_dir))" "S$i" >/dev/null
+done
+bytes=$(du -sb "$work/sets" | awk '{ print $1 }')
+echo "$sets sets, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB of old files; $cpus processors"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+fresh() {
+  rm -rf "$work/run"
+  cp -r "$work/sets" "$work/run"
+  sync -f "$work/run" 2>/dev/null || true
+}
+
+declare -A times
+for ((r = 0; r < runs; ++r)); do
+  for j in "${jobs[@]}"; do
+    fresh
+    t0=$(now_ns)
+    status=0
+    "$build/convert" --batch --jobs "$j" --summary-json "$work/summary.json" "$work/run" >/dev/null 2>"$work/err" ||
+      status=$?
+    t1=$(now_ns)
+    converted=$(grep -c '"result": "converted"' "$work/summary.json" || true)
+    if ((status != 0 || converted != sets)); then
+      echo "run_batch.sh: --jobs $j ended with status $status, $converted of $sets converted" >&2
+      head -5 "$work/err" >&2
+      exit 1
+    fi
+    times[$j]+="$(((t1 - t0) / 1000000)) "
+  done
+  if ((loop)); then
+    fresh
+    t0=$(now_ns)
+    for d in "$work/run"/*/; do
+      for f in "$d"*.CNF; do
+        name=$(basename "$f" .CNF)
+        (cd "$d" && "$build/convert" --set "$name" >/dev/null 2>&1)
+      done
+    done
+    t1=$(now_ns)
+    times[loop]+="$(((t1 - t0) / 1000000)) "
+  fi
+done
+echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo
+echo "Converting $sets sets (median of $runs runs, alternated)"
+printf '%-28s %10s %10s %9s %13s\n' way ms sets/s speed-up per_job
+one=""
+for j in "${jobs[@]}"; do
+  ms=$(printf '%s\n' ${times[$j]} | median)
+  [[ -z "$one" ]] && one=$ms
+  awk -v j="$j" -v ms="$ms" -v one="$one" -v n="$sets" 'BEGIN {
+    printf "%-28s %10d %10.1f %8.2fx %12.2fx\n", "convert --batch --jobs " j, ms, n / (ms / 1000), one / ms, one / ms / j }'
+done
+if ((loop)); then
+  ms=$(printf '%s\n' ${times[loop]} | median)
+  awk -v ms="$ms" -v one="$one" -v n="$sets" 'BEGIN {
+    printf "%-28s %10d %10.1f %8.2fx\n", "shell loop of convert --set", ms, n / (ms / 1000), one / ms }'
+fi
