@@ -17,17 +17,17 @@ void BM_FrameTrivialMapping(benchmark::State& state) {
   t.run.DataSetName = "ACME";
   testing::Bytes old(static_cast<std::size_t>(records + 2) * 86, 0);
   for (std::size_t i = 2 * 86; i < old.size(); i += 86) old[i + 10] = static_cast<std::uint8_t>(i);
-  static constexpr FrameSpec kSpec{.title = "CONVERT G/L TRANSACTION:",
-                                   .old_ext = ".GLT",
-                                   .old_size = 86,
-                                   .new_ext = ".GLT",
-                                   .new_size = 69,
-                                   .handling = OldFileHandling::kRenameToOld,
-                                   .clear_old = true,
-                                   .skip_headers = 2,
-                                   .zero_header = true,
-                                   .count = CountDisplay::kAfterRead,
-                                   .skip_deleted = true};
+  static constexpr FrameSetup kSetup{.title = "CONVERT G/L TRANSACTION:",
+                                     .old_ext = ".GLT",
+                                     .old_size = 86,
+                                     .new_ext = ".GLT",
+                                     .new_size = 69,
+                                     .handling = OldFileHandling::kRenameToOld,
+                                     .clear_old = true,
+                                     .skip_headers = 2,
+                                     .zero_header = true,
+                                     .count = CountDisplay::kAfterRead,
+                                     .skip_deleted = true};
   ConverterHooks hooks;
   hooks.map = [](Frame& f) {
     std::copy_n(f.old_rec.begin(), 69, f.new_rec.begin());
@@ -39,12 +39,16 @@ void BM_FrameTrivialMapping(benchmark::State& state) {
     std::filesystem::remove(t.dir / "ACME.OLD");
     t.m.screen.GotoXY(1, 9);
     state.ResumeTiming();
-    RunFrame(t.run, kSpec, hooks);
+    RunFrame(t.run, kSetup, hooks);
   }
   state.SetItemsProcessed(state.iterations() * records);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(old.size()));
 }
-BENCHMARK(BM_FrameTrivialMapping)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameTrivialMapping)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ConfigurationFile(benchmark::State& state) {
   testing::TestRun t;
@@ -63,4 +67,3 @@ BENCHMARK(BM_ConfigurationFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace orv
-

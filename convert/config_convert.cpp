@@ -27,7 +27,7 @@ void MapConfigRecord(const std::uint8_t* o, std::uint8_t* n, bool monochrome) {
 }
 
 void ConvertConfiguration(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT CONFIGURATION:",
       .old_ext = ".CNF",
       .old_size = OldCnf::kSize,
@@ -44,7 +44,7 @@ void ConvertConfiguration(Run& run) {
     MapConfigRecord(f.old_rec.data(), f.new_rec.data(), mono);
     f.Write();
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

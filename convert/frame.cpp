@@ -2,12 +2,18 @@
 
 namespace orv {
 
-Frame::Frame(Run& r, const FrameSpec& s)
-    : run(r), setup(s), old_file(r.m.dos), new_file(r.m.dos), old_rec(s.old_size, 0), new_rec(s.new_size, 0),
+Frame::Frame(Run& r, const FrameSetup& s)
+    : run(r),
+      setup(s),
+      old_file(r.m.dos),
+      new_file(r.m.dos),
+      old_rec(s.old_size, 0),
+      new_rec(s.new_size, 0),
       count(s.count_start) {}
 
 std::string Frame::OldName() const {
-  return run.SetFile(setup.handling == OldFileHandling::kRenameToOld ? std::string_view(".OLD") : setup.old_ext);
+  return run.SetFile(setup.handling == OldFileHandling::kRenameToOld ? std::string_view(".OLD")
+                                                                     : setup.old_ext);
 }
 
 std::string Frame::NewName() const { return run.SetFile(setup.new_ext); }
@@ -69,7 +75,7 @@ void Frame::End() {
   run.m.Refresh();
 }
 
-void RunFrame(Run& run, const FrameSpec& setup, const ConverterHooks& hooks) {
+void RunFrame(Run& run, const FrameSetup& setup, const ConverterHooks& hooks) {
   Frame f(run, setup);
   f.Begin();
   f.ReadHeaders();

@@ -34,16 +34,16 @@ enum class OldFileHandling {
 
 enum class CountDisplay { kNone, kAfterRead, kAfterWrite };
 
-struct FrameSpec {
+struct FrameSetup {
   std::string_view title;  // upper case, ending in a colon
   std::string_view old_ext;
   std::uint16_t old_size = 0;
   std::string_view new_ext;
   std::uint16_t new_size = 0;
   OldFileHandling handling = OldFileHandling::kRenameToOld;
-  bool clear_old = false;        // with kRenameToOld: delete an existing .OLD first
-  int skip_headers = 0;          // old header records read before the data records
-  bool zero_header = false;      // new record 0 written as zero bytes
+  bool clear_old = false;    // with kRenameToOld: delete an existing .OLD first
+  int skip_headers = 0;      // old header records read before the data records
+  bool zero_header = false;  // new record 0 written as zero bytes
   CountDisplay count = CountDisplay::kNone;
   bool skip_deleted = false;     // an Int16 at offset 0 that is not 0 marks a deleted record
   std::int32_t count_start = 0;  // start value of the record count
@@ -51,10 +51,10 @@ struct FrameSpec {
 
 class Frame {
  public:
-  Frame(Run& run, const FrameSpec& setup);
+  Frame(Run& run, const FrameSetup& setup);
 
   Run& run;
-  const FrameSpec& setup;
+  const FrameSetup& setup;
   RecordFile old_file;
   RecordFile new_file;
   std::vector<std::uint8_t> old_rec;  // the old record just read
@@ -107,6 +107,6 @@ struct ConverterHooks {
 };
 
 // The whole frame: Begin, headers, the data loop, close, post-steps, line break.
-void RunFrame(Run& run, const FrameSpec& setup, const ConverterHooks& hooks);
+void RunFrame(Run& run, const FrameSetup& setup, const ConverterHooks& hooks);
 
 }  // namespace orv

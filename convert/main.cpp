@@ -91,7 +91,9 @@ const orv::CommandLineSpec kCommandLine{
                 {.name = "--set", .value = "NAME"},
                 {.name = "--vendor-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
                 {.name = "--customer-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
-                {.name = "--display", .value = "mono|colour", .choices = {"mono", "colour", "color"}},
+                {.name = "--display",
+                 .value = "mono|colour",
+                 .choices = {"mono", "colour", "color"}},
                 {.name = "--dry-run"},
                 {.name = "--batch"},
                 {.name = "--jobs", .value = "N", .number = true, .min = 1, .max = 4096},
@@ -120,17 +122,19 @@ bool OneDirectory(const orv::CommandLine& line, const char* option, fs::path* di
 // The conversion of one set without keys, in the current directory.
 int ConvertGivenSet(char* program, const orv::GivenAnswers& given, int video_mode) {
   char* args[] = {program, nullptr};
-  return orv::RunProgram(1, args, {"orv-convert", kCommandLine.help, true, video_mode}, [&given](orv::Machine& m) {
-    orv::Run run(m);
-    run.Given = given;
-    orv::ConversionRun(run);
-  });
+  return orv::RunProgram(1, args, {"orv-convert", kCommandLine.help, true, video_mode},
+                         [&given](orv::Machine& m) {
+                           orv::Run run(m);
+                           run.Given = given;
+                           orv::ConversionRun(run);
+                         });
 }
 
 // convert --batch: the sets under the paths, each converted by this program with --set.
 int ConvertBatch(const orv::CommandLine& line) {
   for (const char* not_with_batch : {"--set", "--restore", "--dry-run"})
-    if (line.Has(not_with_batch)) return line.UsageError(std::string(not_with_batch) + " does not go with --batch");
+    if (line.Has(not_with_batch))
+      return line.UsageError(std::string(not_with_batch) + " does not go with --batch");
   if (line.Operands().empty()) return line.UsageError("--batch needs at least one PATH");
   orv::batch::BatchOptions options;
   options.paths.assign(line.Operands().begin(), line.Operands().end());
@@ -149,11 +153,15 @@ int main(int argc, char** argv) {
   if (!line.Proceed()) return line.ExitStatus();
   if (line.Has("--batch")) return ConvertBatch(line);
   for (const char* only_with_batch : {"--jobs", "--summary-json"})
-    if (line.Has(only_with_batch)) return line.UsageError(std::string(only_with_batch) + " goes with --batch");
+    if (line.Has(only_with_batch))
+      return line.UsageError(std::string(only_with_batch) + " goes with --batch");
   const bool with_set = line.Has("--set");
-  for (const char* only_with_set : {"--vendor-numbers", "--customer-numbers", "--display", "--dry-run"})
-    if (line.Has(only_with_set) && !with_set) return line.UsageError(std::string(only_with_set) + " goes with --set");
-  if (with_set && line.Has("--restore")) return line.UsageError("--set and --restore do not go together");
+  for (const char* only_with_set :
+       {"--vendor-numbers", "--customer-numbers", "--display", "--dry-run"})
+    if (line.Has(only_with_set) && !with_set)
+      return line.UsageError(std::string(only_with_set) + " goes with --set");
+  if (with_set && line.Has("--restore"))
+    return line.UsageError("--set and --restore do not go together");
 
   int status = 0;
   fs::path dir;
@@ -166,8 +174,8 @@ int main(int argc, char** argv) {
     std::string why;
     // A name the prompt could not take is refused, never cut to another set's name.
     if (!orv::ValidSetName(*name, &why)) {
-      std::fprintf(stderr, "%s: \"%s\" cannot be a data set's name: %s.\n", line.Program().c_str(), name->c_str(),
-                   why.c_str());
+      std::fprintf(stderr, "%s: \"%s\" cannot be a data set's name: %s.\n", line.Program().c_str(),
+                   name->c_str(), why.c_str());
       return 2;
     }
     if (!OneDirectory(line, "--set", &dir, &status)) return status;
@@ -176,11 +184,13 @@ int main(int argc, char** argv) {
     if (auto v = line.Value("--vendor-numbers")) given.vendor_alpha = *v == "alpha";
     if (auto c = line.Value("--customer-numbers")) given.customer_alpha = *c == "alpha";
     int video = orv::VideoModeFromDisplaySetting();
-    if (auto d = line.Value("--display")) video = *d == "mono" ? orv::kVideoMono : orv::kVideoColour;
+    if (auto d = line.Value("--display"))
+      video = *d == "mono" ? orv::kVideoMono : orv::kVideoColour;
     auto convert = [&] { return ConvertGivenSet(argv[0], given, video); };
     if (line.Has("--dry-run")) return orv::DryRun(dir, *name, convert, stdout, stderr);
     if (::chdir(dir.c_str()) != 0) {
-      std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), dir.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), dir.c_str(),
+                   std::strerror(errno));
       return 2;
     }
     return convert();
@@ -191,8 +201,8 @@ int main(int argc, char** argv) {
   std::vector<char*> args{argv[0]};
   for (const std::string& op : line.Operands()) args.push_back(const_cast<char*>(op.c_str()));
   args.push_back(nullptr);
-  return orv::RunProgram(static_cast<int>(args.size()) - 1, args.data(), {"orv-convert", kCommandLine.help},
-                         [](orv::Machine& m) {
+  return orv::RunProgram(static_cast<int>(args.size()) - 1, args.data(),
+                         {"orv-convert", kCommandLine.help}, [](orv::Machine& m) {
                            orv::Run run(m);
                            orv::ConversionRun(run);
                          });

@@ -106,7 +106,7 @@ void MapApConfig(Run& run, const std::uint8_t* o, std::uint8_t* n) {
 }
 
 void ConvertApConfig(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT A/P CONFIGURATION:",
       .old_ext = ".APC",
       .old_size = OldApc::kSize,
@@ -122,7 +122,7 @@ void ConvertApConfig(Run& run) {
     MapApConfig(run, f.old_rec.data(), f.new_rec.data());
     f.Write();
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

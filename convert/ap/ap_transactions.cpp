@@ -181,7 +181,7 @@ class ApTransactionMapper {
 }  // namespace
 
 void ConvertApTransactions(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT A/P TRANSACTION:",
       .old_ext = ".APT",
       .old_size = OldApt::kSize,
@@ -207,7 +207,7 @@ void ConvertApTransactions(Run& run) {
     rec::SetInt32(header.data(), NewTransactionHeader::BATCH_COUNT, mapper.BatchNo());
     RewriteHeader(run, run.SetFile(".APT"), NewApt::kSize, header.data());
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -32,7 +32,7 @@ void MapVendor(Run& run, const std::uint8_t* o, std::uint8_t* n) {
 }
 
 void ConvertVendors(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT VENDOR ACCOUNTS:",
       .old_ext = ".APV",
       .old_size = OldApv::kSize,
@@ -51,7 +51,7 @@ void ConvertVendors(Run& run) {
     MapVendor(run, f.old_rec.data(), f.new_rec.data());
     f.Write();
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -33,7 +33,7 @@ void MapArConfig(const std::uint8_t* o, std::uint8_t* n) {
 }
 
 void ConvertArConfig(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT A/R CONFIGURATION:",
       .old_ext = ".ARF",
       .old_size = OldArf::kSize,
@@ -49,7 +49,7 @@ void ConvertArConfig(Run& run) {
     MapArConfig(f.old_rec.data(), f.new_rec.data());
     f.Write();
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -95,7 +95,7 @@ class ArTransactionMapper {
 }  // namespace
 
 void ConvertArTransactions(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT A/R TRANSACTION:",
       .old_ext = ".ART",
       .old_size = OldArt::kSize,
@@ -116,7 +116,7 @@ void ConvertArTransactions(Run& run) {
     rec::SetInt32(header.data(), NewTransactionHeader::BATCH_COUNT, mapper.BatchNo());
     RewriteHeader(run, run.SetFile(".ART"), NewArt::kSize, header.data());
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -49,7 +49,7 @@ void MapCustomer(Run& run, const std::uint8_t* o, std::uint8_t* n) {
 }
 
 void ConvertCustomers(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT CUSTOMER ACCOUNTS:",
       .old_ext = ".CUS",
       .old_size = OldCus::kSize,
@@ -70,7 +70,7 @@ void ConvertCustomers(Run& run) {
     MapCustomer(run, f.old_rec.data(), f.new_rec.data());
     f.Write();
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -47,7 +47,7 @@ void MapAccount(Frame& f) {
 }
 
 void ConvertChartOfAccounts(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT CHART OF ACCOUNTS:",
       .old_ext = ".CHR",
       .old_size = OldChr::kSize,
@@ -63,7 +63,7 @@ void ConvertChartOfAccounts(Run& run) {
   ConverterHooks hooks;
   hooks.header = WriteChartHeader;
   hooks.map = MapAccount;
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 // Writes a count at a remembered absolute screen position.

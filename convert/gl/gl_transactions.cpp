@@ -99,7 +99,7 @@ void MapTransaction(Run& run, Frame& f, Numbering& num) {
 }  // namespace
 
 void ConvertGlTransactions(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT G/L TRANSACTION:",
       .old_ext = ".GLT",
       .old_size = OldGlt::kSize,
@@ -121,7 +121,7 @@ void ConvertGlTransactions(Run& run) {
     // The extension as the product spells it here; names are case-insensitive.
     RewriteHeader(run, run.SetFile(".glt"), GltHeader::kSize, header.data());
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -63,7 +63,7 @@ void MapEmployee(Run& run, const std::uint8_t* o, std::uint8_t* n) {
 }
 
 void ConvertEmployees(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT EMPLOYEE ACCOUNTS:",
       .old_ext = ".EMP",
       .old_size = OldEmp::kSize,
@@ -91,7 +91,7 @@ void ConvertEmployees(Run& run) {
     // not, or the header when there are none.
     note = BcdToReal(rec::Bytes(f.old_rec.data(), OldEmp::BEGINNING_BALANCE)) > Real6{};
   };
-  RunFrame(run, kSpec, hooks);
+  RunFrame(run, kSetup, hooks);
   if (note) {
     run.m.screen.WriteLn(kBeginningBalanceNote);
     run.m.Refresh();

@@ -164,7 +164,7 @@ void InitPayrollCheckLayout(Run& run, std::uint8_t* new_prf) {
 }
 
 void ConvertPayrollConfig(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT PAYROLL CONFIGURATION:",
       .old_ext = ".PRF",
       .old_size = OldPrf::kSize,
@@ -175,7 +175,7 @@ void ConvertPayrollConfig(Run& run) {
       .skip_headers = 1,
       .zero_header = true,
   };
-  Frame f(run, kSpec);
+  Frame f(run, kSetup);
   f.Begin();
   f.ReadHeaders();
   f.WriteZeroHeader();

@@ -201,7 +201,7 @@ void PostToEmployee(Run& run, const std::uint8_t* t) {
 }
 
 void ConvertPayrollTransactions(Run& run) {
-  static constexpr FrameSpec kSpec{
+  static constexpr FrameSetup kSetup{
       .title = "CONVERT PAYROLL TRANSACTION:",
       .old_ext = ".PRT",
       .old_size = OldPrt::kSize,
@@ -214,7 +214,7 @@ void ConvertPayrollTransactions(Run& run) {
       .count = CountDisplay::kAfterRead,
       .count_start = 1,
   };
-  Frame f(run, kSpec);
+  Frame f(run, kSetup);
   f.Begin();
   f.ReadHeaders();
   f.WriteZeroHeader();

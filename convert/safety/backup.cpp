@@ -48,7 +48,8 @@ std::string FormatManifest(const Manifest& m) {
   out << "program " << m.program << "\n";
   out << "made " << m.made << "\n";
   for (const ManifestEntry& e : m.files)
-    out << "file " << e.size << " " << e.sha256 << " " << (e.shared ? "shared" : "own") << " " << e.name << "\n";
+    out << "file " << e.size << " " << e.sha256 << " " << (e.shared ? "shared" : "own") << " "
+        << e.name << "\n";
   out << "end " << m.files.size() << "\n";
   return out.str();
 }
@@ -81,8 +82,8 @@ bool ParseManifest(std::string_view text, Manifest* m, std::string* error) {
         *error = "a line of the manifest is damaged";
         return false;
       }
-      if (e.sha256.size() != 64 || e.name.empty() || e.name.find('/') != std::string::npos || e.name == "." ||
-          e.name == ".." || (kind != "own" && kind != "shared")) {
+      if (e.sha256.size() != 64 || e.name.empty() || e.name.find('/') != std::string::npos ||
+          e.name == "." || e.name == ".." || (kind != "own" && kind != "shared")) {
         *error = "a line of the manifest is damaged";
         return false;
       }
@@ -154,8 +155,10 @@ int AppendJournal(const fs::path& backup, std::string_view line, HostTrace* trac
   if (fd < 0) return errno;
   std::string text = std::string(line) + "\n";
   int e = 0;
-  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) e = errno ? errno : EIO;
-  if (e == 0 && ((trace && !trace->Note("fsync", p)) || ((!trace || trace->Syncs()) && ::fsync(fd) != 0)))
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    e = errno ? errno : EIO;
+  if (e == 0 &&
+      ((trace && !trace->Note("fsync", p)) || ((!trace || trace->Syncs()) && ::fsync(fd) != 0)))
     e = errno;
   ::close(fd);
   return e;
@@ -170,8 +173,9 @@ std::string TimeNow() {
   return buf;
 }
 
-std::string MakeBackup(const fs::path& set_dir, std::string_view set_name, const std::vector<std::string>& own,
-                       const std::vector<std::string>& shared, std::string_view program, HostTrace* trace) {
+std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
+                       const std::vector<std::string>& own, const std::vector<std::string>& shared,
+                       std::string_view program, HostTrace* trace) {
   const fs::path partial = PartialBackupFolder(set_dir, set_name);
   const fs::path final_dir = BackupFolder(set_dir, set_name);
   std::error_code ec;
@@ -180,8 +184,10 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name, const
     host::RemoveTree(partial, trace);
     return what;
   };
-  if (int e = host::MakeDir(partial, trace)) return fail("cannot make the folder " + partial.filename().string() + ": " + Errno(e));
-  if (int e = host::MakeDir(OldDir(partial), trace)) return fail("cannot make its folder old: " + Errno(e));
+  if (int e = host::MakeDir(partial, trace))
+    return fail("cannot make the folder " + partial.filename().string() + ": " + Errno(e));
+  if (int e = host::MakeDir(OldDir(partial), trace))
+    return fail("cannot make its folder old: " + Errno(e));
 
   Manifest m;
   m.set_name = std::string(set_name);
@@ -190,7 +196,8 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name, const
   auto take = [&](const std::string& name, bool is_shared) -> std::string {
     StopIfAsked();  // a safe point: nothing of the set has changed yet
     const fs::path copy = OldDir(partial) / name;
-    if (int e = host::CopyFile(set_dir / name, copy, trace)) return "cannot copy " + name + ": " + Errno(e);
+    if (int e = host::CopyFile(set_dir / name, copy, trace))
+      return "cannot copy " + name + ": " + Errno(e);
     ManifestEntry entry;
     entry.name = name;
     entry.shared = is_shared;
@@ -211,9 +218,12 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name, const
     return fail("cannot write the manifest: " + Errno(e));
   if (int e = WriteState(partial, SetState::kInProgress, m.made, trace))
     return fail("cannot write the state: " + Errno(e));
-  if (int e = host::SyncDir(OldDir(partial), trace)) return fail("cannot flush the copies: " + Errno(e));
-  if (int e = host::SyncDir(partial, trace)) return fail("cannot flush the backup folder: " + Errno(e));
-  if (int e = host::RenameFile(partial, final_dir, trace)) return fail("cannot name the backup folder: " + Errno(e));
+  if (int e = host::SyncDir(OldDir(partial), trace))
+    return fail("cannot flush the copies: " + Errno(e));
+  if (int e = host::SyncDir(partial, trace))
+    return fail("cannot flush the backup folder: " + Errno(e));
+  if (int e = host::RenameFile(partial, final_dir, trace))
+    return fail("cannot name the backup folder: " + Errno(e));
   if (int e = host::SyncDir(set_dir, trace)) {
     // Not known to be on disk: as if it had not been made.
     host::RemoveTree(final_dir, trace);
@@ -231,13 +241,14 @@ std::string CheckBackup(const fs::path& backup, Manifest* manifest) {
     int err = 0;
     const std::string sha = host::Sha256OfFile(OldDir(backup) / e.name, &size, &err);
     if (sha.empty()) return "its copy of " + e.name + " cannot be read: " + Errno(err);
-    if (size != e.size || sha != e.sha256) return "its copy of " + e.name + " is not what its manifest says";
+    if (size != e.size || sha != e.sha256)
+      return "its copy of " + e.name + " is not what its manifest says";
   }
   return {};
 }
 
-RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup, const Manifest& manifest,
-                                HostTrace* trace) {
+RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
+                                const Manifest& manifest, HostTrace* trace) {
   RestoreResult r;
   const Journal journal = ReadJournal(backup);
   // Puts one file back whole: a copy beside it, renamed over it.
@@ -288,7 +299,7 @@ RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
     bool exists = false;
     const std::string sha = sha_now(n, &exists);
     if (before && exists && sha == before->sha256) continue;  // as it was
-    if (!before && !exists) continue;                          // made and removed by the run
+    if (!before && !exists) continue;                         // made and removed by the run
     // Whether the file is still what this run left: the recorded SHA-256, or, when the
     // run ended before it could record one, whatever it holds now.
     const bool ours = left.empty() || (left == "-" ? !exists : exists && sha == left);

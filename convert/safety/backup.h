@@ -27,7 +27,8 @@ inline constexpr std::string_view kBackupSuffix = ".orv-backup";
 // The backup folder of a set (its name upper-cased, as DOS names it) in `set_dir`.
 std::filesystem::path BackupFolder(const std::filesystem::path& set_dir, std::string_view set_name);
 // The folder a backup is made in before it is complete.
-std::filesystem::path PartialBackupFolder(const std::filesystem::path& set_dir, std::string_view set_name);
+std::filesystem::path PartialBackupFolder(const std::filesystem::path& set_dir,
+                                          std::string_view set_name);
 
 struct ManifestEntry {
   std::string name;  // relative to the set's directory, as named on the disk
@@ -56,12 +57,14 @@ struct StateRecord {
 };
 StateRecord ReadState(const std::filesystem::path& backup);
 // Writes the state whole (a temporary file renamed over it) and flushes it.
-int WriteState(const std::filesystem::path& backup, SetState state, std::string_view when, HostTrace* trace);
+int WriteState(const std::filesystem::path& backup, SetState state, std::string_view when,
+               HostTrace* trace);
 
 // The journal of shared files: "change NAME" before the run first changes a shared
 // file, "wrote NAME SHA" (or "gone NAME") once the run is done with it.
 struct Journal {
-  std::map<std::string, std::string> changed;  // name -> the SHA-256 the run left ("" unknown, "-" gone)
+  std::map<std::string, std::string>
+      changed;  // name -> the SHA-256 the run left ("" unknown, "-" gone)
 };
 Journal ReadJournal(const std::filesystem::path& backup);
 // Appends one line and flushes it.
@@ -91,7 +94,8 @@ struct RestoreResult {
 // manifest does not hold, puts back every file it holds (each replaced whole), and
 // the shared files the run changed while they still hold what the run left there.
 // The backup must have passed CheckBackup.
-RestoreResult RestoreFromBackup(const std::filesystem::path& set_dir, const std::filesystem::path& backup,
-                                const Manifest& manifest, HostTrace* trace);
+RestoreResult RestoreFromBackup(const std::filesystem::path& set_dir,
+                                const std::filesystem::path& backup, const Manifest& manifest,
+                                HostTrace* trace);
 
 }  // namespace orv

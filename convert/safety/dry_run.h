@@ -11,7 +11,7 @@ namespace orv {
 
 // `convert` runs the conversion in the current directory and gives its exit status.
 // The status of the dry run is that status (2 when nothing could be copied).
-int DryRun(const std::filesystem::path& dir, const std::string& name, const std::function<int()>& convert,
-           std::FILE* out, std::FILE* err);
+int DryRun(const std::filesystem::path& dir, const std::string& name,
+           const std::function<int()>& convert, std::FILE* out, std::FILE* err);
 
 }  // namespace orv

@@ -72,7 +72,8 @@ bool InNewLayout(const fs::path& p, const NewKind& k) {
 
 }  // namespace
 
-std::vector<std::string> FilesInNewLayout(const fs::path& dir, const std::vector<std::string>& names,
+std::vector<std::string> FilesInNewLayout(const fs::path& dir,
+                                          const std::vector<std::string>& names,
                                           std::string_view set_name) {
   std::vector<std::string> out;
   for (const std::string& n : names) {

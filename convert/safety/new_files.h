@@ -14,7 +14,8 @@ namespace orv {
 // old file has the same name, and a record 0 that is zero bytes outside the new
 // header's fields. An old file never fits that (a damaged one keeps its old size or
 // its old header), so an old set is never taken for a new one.
-std::vector<std::string> FilesInNewLayout(const std::filesystem::path& dir, const std::vector<std::string>& names,
+std::vector<std::string> FilesInNewLayout(const std::filesystem::path& dir,
+                                          const std::vector<std::string>& names,
                                           std::string_view set_name);
 
 }  // namespace orv

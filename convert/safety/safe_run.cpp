@@ -96,7 +96,8 @@ bool SafeRun::Begin() {
   Machine& m = run_.m;
   const std::string& name = run_.DataSetName;
   std::string why;
-  if (!ValidSetName(name, &why)) return Refuse("\"" + name + "\" cannot be a data set's name: " + why + ".", 2);
+  if (!ValidSetName(name, &why))
+    return Refuse("\"" + name + "\" cannot be a data set's name: " + why + ".", 2);
   if (set_dir_.empty()) return Refuse("The current directory cannot be found.", 2);
   // Until the backup is on disk, nothing of the set may change.
   m.dos.allow_change = [this](const fs::path& p) { return OnChange(p); };
@@ -104,22 +105,25 @@ bool SafeRun::Begin() {
 
   lock_fd_ = LockDirectory(set_dir_);
   if (lock_fd_ < 0)
-    return Refuse("Another conversion is running in this directory; try again when it has ended. Nothing was changed.",
-                  2);
+    return Refuse(
+        "Another conversion is running in this directory; try again when it has ended. Nothing was "
+        "changed.",
+        2);
   backup_ = BackupFolder(set_dir_, name);
 
   std::error_code ec;
   if (fs::exists(backup_, ec)) {
     const StateRecord st = ReadState(backup_);
     if (st.state == SetState::kDone)
-      return Refuse(name + " was converted on " + st.since + "; its old files are in " + backup_.filename().string() +
-                        ". Nothing was changed.",
+      return Refuse(name + " was converted on " + st.since + "; its old files are in " +
+                        backup_.filename().string() + ". Nothing was changed.",
                     2);
     Manifest manifest;
-    std::string bad = st.state == SetState::kInProgress ? CheckBackup(backup_, &manifest) : "its state is unreadable";
+    std::string bad = st.state == SetState::kInProgress ? CheckBackup(backup_, &manifest)
+                                                        : "its state is unreadable";
     if (!bad.empty())
-      return Refuse("The backup of " + name + " in " + backup_.filename().string() + " is damaged (" + bad +
-                        "). Nothing was changed.",
+      return Refuse("The backup of " + name + " in " + backup_.filename().string() +
+                        " is damaged (" + bad + "). Nothing was changed.",
                     2);
     // The last run was killed, lost its power, ran out of disk or ended with an error:
     // the set goes back to what it was, and is converted afresh.
@@ -131,7 +135,8 @@ bool SafeRun::Begin() {
     host::RemoveFile(backup_ / "journal.txt", m.dos.trace);
     host::RemoveFile(backup_ / "report.txt", m.dos.trace);
     host::RemoveFile(backup_ / "report.json", m.dos.trace);
-    m.screen.WriteLn("The last conversion of " + name + " did not end; its old files were put back.");
+    m.screen.WriteLn("The last conversion of " + name +
+                     " did not end; its old files were put back.");
     for (const std::string& k : r.kept) m.screen.WriteLn("Kept as it is: " + k);
     backed_up_ = true;
     m.stop_note = RecoveryNote();
@@ -148,7 +153,8 @@ bool SafeRun::Begin() {
     return Refuse(text + " Keep one of each and run convert again. Nothing was changed.", 2);
   }
   if (files.own.empty())
-    return Refuse("No file of the data set " + name + " is in this directory. Nothing was changed.", 2);
+    return Refuse("No file of the data set " + name + " is in this directory. Nothing was changed.",
+                  2);
   for (const std::string& n : files.own) {
     if (fs::is_directory(set_dir_ / n, ec))
       return Refuse(n + " is a folder, not a file of the data set. Nothing was changed.", 2);
@@ -156,12 +162,15 @@ bool SafeRun::Begin() {
   const std::vector<std::string> converted = FilesInNewLayout(set_dir_, files.own, name);
   if (!converted.empty())
     return Refuse(name + " is already converted: " + JoinNames(converted) +
-                      (converted.size() == 1 ? " is a file" : " are files") + " of the new version. Nothing was changed.",
+                      (converted.size() == 1 ? " is a file" : " are files") +
+                      " of the new version. Nothing was changed.",
                   2);
 
-  const std::string failed = MakeBackup(set_dir_, name, files.own, files.shared, ProgramVersion(), m.dos.trace);
+  const std::string failed =
+      MakeBackup(set_dir_, name, files.own, files.shared, ProgramVersion(), m.dos.trace);
   if (!failed.empty())
-    return Refuse("The backup of " + name + " could not be made (" + failed + "). Nothing was changed.", 1);
+    return Refuse(
+        "The backup of " + name + " could not be made (" + failed + "). Nothing was changed.", 1);
   backed_up_ = true;
   m.stop_note = RecoveryNote();
   return true;
@@ -227,11 +236,13 @@ void SafeRun::Finish() {
   if (!clean) {
     // The start-up's marker belongs to the run that made it: it does not stay behind.
     const std::string marker = DosUpper(MarkerFileName(m));
-    if (shared_changed_.count(marker) && !BackupHolds(marker)) host::RemoveFile(set_dir_ / marker, m.dos.trace);
+    if (shared_changed_.count(marker) && !BackupHolds(marker))
+      host::RemoveFile(set_dir_ / marker, m.dos.trace);
   }
   JournalShared();
   if (!clean) {
-    const std::string text = run_.DataSetName + " was not converted completely: " + RecoveryNote() + ".";
+    const std::string text =
+        run_.DataSetName + " was not converted completely: " + RecoveryNote() + ".";
     m.screen.WriteLn(text);
     m.ErrorLine(text);
     m.exit_status = 1;
@@ -244,8 +255,9 @@ void SafeRun::Finish() {
   const bool balanced = e == 0 && Reconcile();
   if (e == 0) e = WriteState(backup_, SetState::kDone, TimeNow(), m.dos.trace);
   if (e != 0) {
-    const std::string text = "The converted files of " + run_.DataSetName + " could not be flushed to disk (" +
-                             std::strerror(e) + "): " + RecoveryNote() + ".";
+    const std::string text = "The converted files of " + run_.DataSetName +
+                             " could not be flushed to disk (" + std::strerror(e) +
+                             "): " + RecoveryNote() + ".";
     m.screen.WriteLn(text);
     m.ErrorLine(text);
     m.exit_status = 1;
@@ -262,16 +274,20 @@ bool SafeRun::Reconcile() {
   std::vector<std::string> written;
   for (const fs::path& p : m.dos.WrittenFiles()) {
     std::error_code ec;
-    if (p.parent_path() == set_dir_ && fs::is_regular_file(p, ec)) written.push_back(p.filename().string());
+    if (p.parent_path() == set_dir_ && fs::is_regular_file(p, ec))
+      written.push_back(p.filename().string());
   }
-  const reconcile::ReconcileResult result = reconcile::Reconcile(backup_ / "old", set_dir_, run_.DataSetName, written);
-  const int e = reconcile::WriteReport(result, backup_, [&](const fs::path& p, std::string_view bytes) {
-    return host::WriteFileAtomically(p, bytes, m.dos.trace);
-  });
+  const reconcile::ReconcileResult result =
+      reconcile::Reconcile(backup_ / "old", set_dir_, run_.DataSetName, written);
+  const int e =
+      reconcile::WriteReport(result, backup_, [&](const fs::path& p, std::string_view bytes) {
+        return host::WriteFileAtomically(p, bytes, m.dos.trace);
+      });
   const fs::path report = backup_ / reconcile::kReportText;
   const fs::path shown = report.lexically_relative(set_dir_);
   if (e != 0) {
-    m.ErrorLine("The reconciliation report cannot be written: " + std::string(std::strerror(e)) + ".");
+    m.ErrorLine("The reconciliation report cannot be written: " + std::string(std::strerror(e)) +
+                ".");
     return false;
   }
   m.closing_lines.push_back(reconcile::SummaryLine(result, shown));
@@ -279,7 +295,8 @@ bool SafeRun::Reconcile() {
   return result.Balanced();
 }
 
-int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std::FILE* err, HostTrace* trace) {
+int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std::FILE* err,
+               HostTrace* trace) {
   std::string why;
   if (!ValidSetName(name, &why)) {
     std::fprintf(err, "\"%s\" cannot be a data set's name: %s.\n", name.c_str(), why.c_str());
@@ -287,26 +304,28 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
   }
   DirectoryLock lock(dir);
   if (!lock.Held()) {
-    std::fprintf(err, "Another conversion is running in this directory; try again when it has ended.\n");
+    std::fprintf(err,
+                 "Another conversion is running in this directory; try again when it has ended.\n");
     return 2;
   }
   const fs::path backup = BackupFolder(dir, name);
   std::error_code ec;
   if (!fs::is_directory(backup, ec)) {
-    std::fprintf(err, "There is no backup of %s in this directory (%s). Nothing was changed.\n", name.c_str(),
-                 backup.filename().c_str());
+    std::fprintf(err, "There is no backup of %s in this directory (%s). Nothing was changed.\n",
+                 name.c_str(), backup.filename().c_str());
     return 2;
   }
   Manifest manifest;
   const std::string bad = CheckBackup(backup, &manifest);
   if (!bad.empty()) {
-    std::fprintf(err, "The backup of %s in %s is damaged (%s). Nothing was changed.\n", name.c_str(),
-                 backup.filename().c_str(), bad.c_str());
+    std::fprintf(err, "The backup of %s in %s is damaged (%s). Nothing was changed.\n",
+                 name.c_str(), backup.filename().c_str(), bad.c_str());
     return 2;
   }
   const RestoreResult r = RestoreFromBackup(dir, backup, manifest, trace);
   if (!r.error.empty()) {
-    std::fprintf(err, "The old files of %s could not all be put back (%s); the backup is kept in %s.\n",
+    std::fprintf(err,
+                 "The old files of %s could not all be put back (%s); the backup is kept in %s.\n",
                  name.c_str(), r.error.c_str(), backup.filename().c_str());
     return 1;
   }
@@ -314,8 +333,9 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
   // The old set is back, every file checked against the manifest and on disk: the
   // backup has done its work.
   if (int e = host::RemoveTree(backup, trace); e == 0) host::SyncDir(dir, trace);
-  std::fprintf(out, "The old files of %s are back (%zu files); what the conversion made is removed.\n", name.c_str(),
-               manifest.files.size());
+  std::fprintf(out,
+               "The old files of %s are back (%zu files); what the conversion made is removed.\n",
+               name.c_str(), manifest.files.size());
   return 0;
 }
 

@@ -79,7 +79,7 @@ bool ValidSetName(std::string_view name, std::string* why);
 // `convert --restore NAME` in `dir`: puts the old set back from its backup and removes
 // the backup. Messages go to `out` (what was done) and `err` (why not); the status is
 // 0 when the set was put back, 1 when that failed midway, 2 when refused.
-int RestoreSet(const std::filesystem::path& dir, const std::string& name, std::FILE* out, std::FILE* err,
-               HostTrace* trace = nullptr);
+int RestoreSet(const std::filesystem::path& dir, const std::string& name, std::FILE* out,
+               std::FILE* err, HostTrace* trace = nullptr);
 
 }  // namespace orv

@@ -12,9 +12,9 @@ const std::vector<std::string_view>& SetExtensions() {
   // run deletes (.USE, .BAK, .OLD, .APK), the new files, and the empty files the end
   // of the run creates.
   static const std::vector<std::string_view> kExt = {
-      ".CNF", ".USE", ".BAK", ".OLD", ".CHR", ".BUD", ".GLT", ".GLA", ".GLR", ".APV", ".APC",
-      ".APT", ".APA", ".APF", ".APK", ".APR", ".ARF", ".CUS", ".ART", ".ARA", ".ARR", ".PRF",
-      ".PRK", ".TAX", ".EMP", ".PRT", ".PRA", ".CKF"};
+      ".CNF", ".USE", ".BAK", ".OLD", ".CHR", ".BUD", ".GLT", ".GLA", ".GLR", ".APV",
+      ".APC", ".APT", ".APA", ".APF", ".APK", ".APR", ".ARF", ".CUS", ".ART", ".ARA",
+      ".ARR", ".PRF", ".PRK", ".TAX", ".EMP", ".PRT", ".PRA", ".CKF"};
   return kExt;
 }
 

@@ -73,7 +73,8 @@ int CopyBytes(int in, int out, std::uint64_t size) {
     done += static_cast<std::uint64_t>(n);
   }
   if (done == size) return 0;
-  if (::lseek(in, static_cast<off_t>(done), SEEK_SET) < 0 || ::lseek(out, static_cast<off_t>(done), SEEK_SET) < 0)
+  if (::lseek(in, static_cast<off_t>(done), SEEK_SET) < 0 ||
+      ::lseek(out, static_cast<off_t>(done), SEEK_SET) < 0)
     return errno;
   std::vector<char> buf(1 << 16);
   for (;;) {
@@ -120,21 +121,26 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace) {
   struct stat st;
   if (::fstat(in.fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode)) return EINVAL;
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
+  Fd out(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
   if (out.fd < 0) return errno;
   int e = 0;
-  if (::ioctl(out.fd, FICLONE, in.fd) != 0) e = CopyBytes(in.fd, out.fd, static_cast<std::uint64_t>(st.st_size));
+  if (::ioctl(out.fd, FICLONE, in.fd) != 0)
+    e = CopyBytes(in.fd, out.fd, static_cast<std::uint64_t>(st.st_size));
   if (e == 0) {
     // The copy must be what the file was: the same size.
     struct stat ost;
-    if (::fstat(out.fd, &ost) != 0) e = errno;
-    else if (ost.st_size != st.st_size) e = EIO;
+    if (::fstat(out.fd, &ost) != 0)
+      e = errno;
+    else if (ost.st_size != st.st_size)
+      e = EIO;
   }
   if (e == 0) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.fd, times);
     ::fchmod(out.fd, st.st_mode & 07777);
-    if (!Note(trace, "fsync", to) || ((!trace || trace->Syncs()) && ::fsync(out.fd) != 0)) e = errno;
+    if (!Note(trace, "fsync", to) || ((!trace || trace->Syncs()) && ::fsync(out.fd) != 0))
+      e = errno;
   }
   if (e != 0) ::unlink(to.c_str());
   return e;
@@ -151,7 +157,9 @@ int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* tr
     Fd f(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (f.fd < 0) return errno;
     e = WriteAll(f.fd, bytes.data(), bytes.size());
-    if (e == 0 && (!Note(trace, "fsync", tmp) || ((!trace || trace->Syncs()) && ::fsync(f.fd) != 0))) e = errno;
+    if (e == 0 &&
+        (!Note(trace, "fsync", tmp) || ((!trace || trace->Syncs()) && ::fsync(f.fd) != 0)))
+      e = errno;
   }
   if (e == 0) e = RenameFile(tmp, p, trace);
   if (e != 0) {

@@ -17,8 +17,8 @@ struct HostTrace {
   // "create P", "write P", "unlink P", "rename A B", "mkdir P", "copy A B",
   // "fsync P", "fsyncdir P", in the order they happened.
   std::vector<std::string> ops;
-  long count = 0;     // operations noted so far
-  long fail_at = 0;   // fail the Nth operation (1-based); 0: none
+  long count = 0;        // operations noted so far
+  long fail_at = 0;      // fail the Nth operation (1-based); 0: none
   bool lasting = false;  // with fail_at: every later operation fails too
   int fail_errno = 28;   // ENOSPC
   // Notes flushes without making them: for tests that run many conversions and look
@@ -27,7 +27,8 @@ struct HostTrace {
   bool Syncs() const { return !skip_sync; }
 
   // Notes an operation; false (with errno set) when the plan makes it fail.
-  bool Note(std::string_view op, const std::filesystem::path& a, const std::filesystem::path& b = {});
+  bool Note(std::string_view op, const std::filesystem::path& a,
+            const std::filesystem::path& b = {});
 };
 
 namespace host {
@@ -44,7 +45,8 @@ int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to,
 int WriteFileAtomically(const std::filesystem::path& p, std::string_view bytes, HostTrace* trace);
 int RemoveFile(const std::filesystem::path& p, HostTrace* trace);
 // Renames, replacing an existing `to`.
-int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, HostTrace* trace);
+int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to,
+               HostTrace* trace);
 int MakeDir(const std::filesystem::path& p, HostTrace* trace);
 // Removes a folder with everything in it (links are removed, never followed).
 int RemoveTree(const std::filesystem::path& p, HostTrace* trace);

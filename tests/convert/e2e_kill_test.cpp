@@ -39,7 +39,8 @@ TEST(ConvertKilled, AtAnyMomentTheRetryEndsAsACleanRun) {
   int killed = 0, retries_killed = 0;
   for (int i = 0; i < kMoments; ++i) {
     const auto at = took * i / kMoments;
-    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of " + std::to_string(took.count()));
+    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of " +
+                 std::to_string(took.count()));
     ScratchDir d;
     WriteFiles(d.path(), old);
     const int sig = i % 4 == 3 ? SIGTERM : SIGKILL;
@@ -57,8 +58,8 @@ TEST(ConvertKilled, AtAnyMomentTheRetryEndsAsACleanRun) {
     }
     EXPECT_EQ(TopFiles(d.path()), converted);
   }
-  std::printf("kill test: %d runs killed at %d moments over %lld us, %d retries killed as well\n", killed, kMoments,
-              static_cast<long long>(took.count()), retries_killed);
+  std::printf("kill test: %d runs killed at %d moments over %lld us, %d retries killed as well\n",
+              killed, kMoments, static_cast<long long>(took.count()), retries_killed);
 }
 
 }  // namespace

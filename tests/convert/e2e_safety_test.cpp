@@ -1,8 +1,7 @@
 // The built convert as its users meet it when something goes wrong: a run that fails,
 // a disk that fills, a signal, two runs at once, and the restore.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -46,9 +45,17 @@ TEST(ConvertSafely, EveryRunWritesItsReconciliationReportIntoTheBackupFolder) {
   };
   const Case cases[] = {
       {"typed", {}, {}, "ACME\nyy", "All 38 checks balance.\n"},
-      {"without keys", {}, {"--set", "ACME", "--vendor-numbers", "keep"}, "", "All 38 checks balance.\n"},
-      {"a set kept for years", {"--unusual"}, {"--set", "ACME"}, "",
-       "All 38 checks balance, 4 of them by differences the conversion explains: see ACME.orv-backup/report.txt\n"},
+      {"without keys",
+       {},
+       {"--set", "ACME", "--vendor-numbers", "keep"},
+       "",
+       "All 38 checks balance.\n"},
+      {"a set kept for years",
+       {"--unusual"},
+       {"--set", "ACME"},
+       "",
+       "All 38 checks balance, 4 of them by differences the conversion explains: see "
+       "ACME.orv-backup/report.txt\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -69,11 +76,13 @@ TEST(ConvertSafely, EveryRunWritesItsReconciliationReportIntoTheBackupFolder) {
 TEST(ConvertSafely, AFailedRunEndsWithStatusOneAndItsErrorOnStandardError) {
   ScratchDir d;
   WriteFiles(d.path(), Sample());
-  WriteFiles(d.path(), {{"ACME.GLT", Sample().at("ACME.GLT").substr(0, OldGlt::kSize)}});  // one record
+  WriteFiles(d.path(),
+             {{"ACME.GLT", Sample().at("ACME.GLT").substr(0, OldGlt::kSize)}});  // one record
   auto r = RunBuilt(BuiltProgram("convert"), {}, d.path(), "ACME\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.out.find("convert: ACME.GLT: Disk read error\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("convert: ACME was not converted completely: run convert again"), std::string::npos);
+  EXPECT_NE(r.out.find("convert: ACME was not converted completely: run convert again"),
+            std::string::npos);
   // One bad file costs its own error: the converters after it did their work.
   EXPECT_TRUE(d.Exists("ACME.PRA"));
   EXPECT_TRUE(d.Exists("ACME.ARA"));
@@ -119,14 +128,16 @@ TEST(ConvertSafely, AFullDiskLeavesTheSetRestorableAndTheRetryConverts) {
     std::size_t limit;
     const char* says;
   };
-  for (const Case& c : {Case{"the backup", largest_old / 2, "The backup of ACME could not be made ("},
-                        Case{"the conversion", largest_old + 512, "Disk write error"}}) {
+  for (const Case& c :
+       {Case{"the backup", largest_old / 2, "The backup of ACME could not be made ("},
+        Case{"the conversion", largest_old + 512, "Disk write error"}}) {
     SCOPED_TRACE(c.what);
     ScratchDir d;
     WriteFiles(d.path(), Sample());
     const Snapshot before = TakeSnapshot(d.path());
-    auto full = RunBuilt("/usr/bin/prlimit", {"--fsize=" + std::to_string(c.limit), BuiltProgram("convert")},
-                         d.path(), "ACME\n");
+    auto full = RunBuilt("/usr/bin/prlimit",
+                         {"--fsize=" + std::to_string(c.limit), BuiltProgram("convert")}, d.path(),
+                         "ACME\n");
     EXPECT_EQ(full.exit_code, 1) << full.out;
     EXPECT_NE(full.out.find(c.says), std::string::npos) << full.out;
     if (std::string(c.what) == "the backup") {
@@ -159,7 +170,8 @@ TEST(ConvertSafely, ATerminationSignalEndsTheRunAndTheNextRunPutsTheSetBack) {
   }
   int keys = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_EQ(::write(keys, "ACME\n", 5), 5);
-  for (int i = 0; i < 200 && !d.Exists("ACME.GLA"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 200 && !d.Exists("ACME.GLA"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ::kill(pid, SIGTERM);
   int st = 0;
@@ -171,7 +183,8 @@ TEST(ConvertSafely, ATerminationSignalEndsTheRunAndTheNextRunPutsTheSetBack) {
   fs::remove(fifo.string() + ".out");
   ASSERT_TRUE(WIFEXITED(st)) << out;
   EXPECT_EQ(WEXITSTATUS(st), 128 + SIGTERM) << out;
-  EXPECT_NE(out.find("convert: stopped by signal 15; run convert again to put ACME back from ACME.orv-backup and "
+  EXPECT_NE(out.find("convert: stopped by signal 15; run convert again to put ACME back from "
+                     "ACME.orv-backup and "
                      "convert it afresh, or convert --restore ACME to put its old files back"),
             std::string::npos)
       << out;

@@ -88,7 +88,8 @@ TEST(ConvertSet, ADryRunLeavesTheDirectoryAsItWas) {
   WriteFiles(d.path(), Sample());
   auto r = WithoutInput(d.path(), {"--set", "ACME", "--dry-run"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_NE(r.out.find("Dry run: ACME in " + d.path().string() + " was converted in a copy"), std::string::npos)
+  EXPECT_NE(r.out.find("Dry run: ACME in " + d.path().string() + " was converted in a copy"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("CONVERT PAYROLL TRANSACTION:"), std::string::npos);
   EXPECT_EQ(TakeSnapshot(d.path()), Sample());
@@ -104,7 +105,8 @@ TEST(ConvertSet, NoStartUpMarkerStaysBehind) {
   auto g = WithoutInput(given.path(), {"--set", "ACME"});
   EXPECT_EQ(g.exit_code, 0) << g.out;
   for (const auto* d : {&typed, &given})
-    for (const auto& [name, bytes] : TopFiles(d->path())) EXPECT_EQ(name.rfind("ORV", 0), std::string::npos) << name;
+    for (const auto& [name, bytes] : TopFiles(d->path()))
+      EXPECT_EQ(name.rfind("ORV", 0), std::string::npos) << name;
 }
 
 }  // namespace

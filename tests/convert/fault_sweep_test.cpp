@@ -52,7 +52,8 @@ std::vector<std::string> Entries(const fs::path& dir) {
 void WriteAll(const fs::path& dir, const Files& files) {
   for (const auto& [name, bytes] : files) {
     std::ofstream out(dir / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
 }
 
@@ -105,14 +106,15 @@ constexpr int kKinds = sizeof kFaultKinds / sizeof kFaultKinds[0];
 constexpr int kCombos = 2 * kKinds;  // each kind, once and lasting
 
 const char* OpName(DosOp op) {
-  static const char* kNames[] = {"open", "create", "read", "write", "seek", "close",
+  static const char* kNames[] = {"open",  "create", "read",       "write", "seek", "close",
                                  "erase", "rename", "attributes", "mkdir", "chdir"};
   return kNames[static_cast<int>(op)];
 }
 
 TEST(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
   ScratchDir tmpl;
-  auto made = testing::RunBuilt(testing::BuiltProgram("mkdataset"), {tmpl.path().string()}, tmpl.path(), "");
+  auto made = testing::RunBuilt(testing::BuiltProgram("mkdataset"), {tmpl.path().string()},
+                                tmpl.path(), "");
   ASSERT_EQ(made.exit_code, 0) << made.out;
   const Files old = ReadTop(tmpl.path());
 
@@ -127,22 +129,27 @@ TEST(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
   // operations spread over that kind's occurrences; and every third operation of the
   // run, the fault kinds in turn.
   std::map<DosOp, std::vector<long>> by_kind;
-  for (std::size_t i = 0; i < clean.kinds.size(); ++i) by_kind[clean.kinds[i]].push_back(static_cast<long>(i) + 1);
+  for (std::size_t i = 0; i < clean.kinds.size(); ++i)
+    by_kind[clean.kinds[i]].push_back(static_cast<long>(i) + 1);
   std::set<std::pair<long, int>> cases;
   for (const auto& [op, at] : by_kind)
-    for (int c = 0; c < kCombos; ++c) cases.insert({at[(static_cast<std::size_t>(c) * at.size()) / kCombos], c});
+    for (int c = 0; c < kCombos; ++c)
+      cases.insert({at[(static_cast<std::size_t>(c) * at.size()) / kCombos], c});
   constexpr long kStride = 3;
-  for (long n = 1; n <= clean.ops; n += kStride) cases.insert({n, static_cast<int>((n / kStride) % kCombos)});
+  for (long n = 1; n <= clean.ops; n += kStride)
+    cases.insert({n, static_cast<int>((n / kStride) % kCombos)});
 
   long runs = 0, failures = 0;
   std::set<std::pair<DosOp, int>> met;
   for (const auto& [n, combo] : cases) {
     const FaultKind& k = kFaultKinds[combo % kKinds];
     const bool lasting = combo >= kKinds;
-    const Fault fault{.at_op = n, .file = "", .code = k.code, .critical = k.critical, .lasting = lasting};
+    const Fault fault{
+        .at_op = n, .file = "", .code = k.code, .critical = k.critical, .lasting = lasting};
     met.insert({clean.kinds[static_cast<std::size_t>(n - 1)], combo});
-    std::string what = std::string(k.what) + (lasting ? ", lasting," : "") + " at operation " + std::to_string(n) +
-                       " (" + OpName(clean.kinds[static_cast<std::size_t>(n - 1)]) + ")";
+    std::string what = std::string(k.what) + (lasting ? ", lasting," : "") + " at operation " +
+                       std::to_string(n) + " (" +
+                       OpName(clean.kinds[static_cast<std::size_t>(n - 1)]) + ")";
     SCOPED_TRACE(what);
     ScratchDir dir;
     WriteAll(dir.path(), old);
@@ -160,14 +167,16 @@ TEST(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
 
     // The old set back, byte for byte, from a copy of what the run left.
     ScratchDir restored;
-    fs::copy(dir.path(), restored.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(dir.path(), restored.path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     std::FILE* sink = std::tmpfile();
     const int restore_status = RestoreSet(restored.path(), "ACME", sink, sink);
     std::fclose(sink);
     if (o.status != 0) {
       const bool back = restore_status == 0 && ReadTop(restored.path()) == old &&
                         Entries(restored.path()).size() == old.size();
-      EXPECT_TRUE(back) << "the restore does not give back the old set (status " << restore_status << ")";
+      EXPECT_TRUE(back) << "the restore does not give back the old set (status " << restore_status
+                        << ")";
       ok = ok && back;
 
       // The retry converts afresh from the backup, exactly as a clean run.
@@ -182,9 +191,11 @@ TEST(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
   // Every kind of operation met every fault kind, once and lasting.
   for (const auto& [op, at] : by_kind)
     for (int c = 0; c < kCombos; ++c) EXPECT_TRUE(met.count({op, c})) << OpName(op) << " " << c;
-  std::printf("fault sweep: %zu cases, %ld runs, %ld operations in a clean run, %zu kinds of operation, %d kinds of "
-              "fault, once and lasting\n",
-              cases.size(), runs, clean.ops, by_kind.size(), kKinds);
+  std::printf(
+      "fault sweep: %zu cases, %ld runs, %ld operations in a clean run, %zu kinds of operation, %d "
+      "kinds of "
+      "fault, once and lasting\n",
+      cases.size(), runs, clean.ops, by_kind.size(), kKinds);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ using testing::TestRun;
 
 // A converter with a trivial mapping: every live 4-byte old record becomes one
 // 3-byte new record holding its second to fourth bytes.
-constexpr FrameSpec kSpec{
+constexpr FrameSetup kSetup{
     .title = "CONVERT TEST:",
     .old_ext = ".TST",
     .old_size = 4,
@@ -40,16 +40,16 @@ ConverterHooks CopyHooks(int* posts) {
 TEST(ConverterFrame, HeadersSkippedDeletedCountedPartialRecordLeftOut) {
   TestRun t;
   t.run.DataSetName = "ACME";
-  t.dir.Write("ACME.OLD", Bytes{9});  // cleared first
-  Bytes old = {1, 1, 1, 1, 2, 2, 2, 2,  // two header records
-               0, 0, 10, 11,            // live
-               1, 0, 20, 21,            // deleted: Int16 at 0 is 1
-               0, 0, 30, 31,            // live
-               7, 7};                   // a trailing partial record
+  t.dir.Write("ACME.OLD", Bytes{9});      // cleared first
+  Bytes old = {1, 1, 1,  1,  2, 2, 2, 2,  // two header records
+               0, 0, 10, 11,              // live
+               1, 0, 20, 21,              // deleted: Int16 at 0 is 1
+               0, 0, 30, 31,              // live
+               7, 7};                     // a trailing partial record
   t.dir.Write("ACME.TST", old);
   t.m.screen.GotoXY(1, 9);
   int posts = 0;
-  RunFrame(t.run, kSpec, CopyHooks(&posts));
+  RunFrame(t.run, kSetup, CopyHooks(&posts));
   EXPECT_EQ(posts, 1);
   EXPECT_EQ(t.dir.Read("ACME.TST"), (Bytes{0, 0, 0, 0, 10, 11, 0, 30, 31}));
   EXPECT_EQ(t.dir.Read("ACME.OLD"), old);
@@ -63,7 +63,7 @@ TEST(ConverterFrame, OnlyHeadersGiveRecordZeroOnly) {
   t.run.DataSetName = "ACME";
   t.dir.Write("ACME.TST", Bytes(8, 5));
   int posts = 0;
-  RunFrame(t.run, kSpec, CopyHooks(&posts));
+  RunFrame(t.run, kSetup, CopyHooks(&posts));
   EXPECT_EQ(t.dir.Read("ACME.TST"), Bytes(3, 0));
 }
 
@@ -72,7 +72,7 @@ TEST(ConverterFrame, FewerHeadersThanSkippedLeaveADiskReadErrorForTheNextCheck) 
   t.run.DataSetName = "ACME";
   t.dir.Write("ACME.TST", Bytes(4, 5));  // one header record of two
   int posts = 0;
-  RunFrame(t.run, kSpec, CopyHooks(&posts));
+  RunFrame(t.run, kSetup, CopyHooks(&posts));
   EXPECT_EQ(t.dos.PendingResult(), doserr::kDiskReadError);
   // The old data is intact in .OLD whatever happened to the new file.
   EXPECT_EQ(t.dir.Read("ACME.OLD"), Bytes(4, 5));
@@ -81,7 +81,7 @@ TEST(ConverterFrame, FewerHeadersThanSkippedLeaveADiskReadErrorForTheNextCheck) 
 TEST(ConverterFrame, CountAfterWriteIgnoresSkippedRecordsAndNewNameKeepsTheOldFile) {
   TestRun t;
   t.run.DataSetName = "ACME";
-  FrameSpec setup = kSpec;
+  FrameSetup setup = kSetup;
   setup.handling = OldFileHandling::kNewName;
   setup.new_ext = ".NEW";
   setup.skip_headers = 1;
@@ -94,14 +94,15 @@ TEST(ConverterFrame, CountAfterWriteIgnoresSkippedRecordsAndNewNameKeepsTheOldFi
   RunFrame(t.run, setup, CopyHooks(&posts));
   EXPECT_EQ(t.dir.Read("ACME.TST"), old);
   EXPECT_EQ(t.dir.Read("ACME.NEW"), (Bytes{0, 0, 0, 0, 1, 2, 0, 3, 4}));
-  EXPECT_EQ(t.m.screen.RowText(1).substr(0, 14), "CONVERT TEST:4");  // 2 + two written; the third was deleted
+  EXPECT_EQ(t.m.screen.RowText(1).substr(0, 14),
+            "CONVERT TEST:4");  // 2 + two written; the third was deleted
   EXPECT_FALSE(t.dir.Exists("ACME.OLD"));
 }
 
 TEST(ConverterFrame, RenameOntoAnExistingOldFailsAndTruncatesNothing) {
   TestRun t;
   t.run.DataSetName = "ACME";
-  FrameSpec setup = kSpec;
+  FrameSetup setup = kSetup;
   setup.clear_old = false;
   Bytes old = {1, 1, 1, 1, 2, 2, 2, 2, 0, 0, 10, 11};
   t.dir.Write("ACME.TST", old);

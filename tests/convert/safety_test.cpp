@@ -57,7 +57,8 @@ Result Convert(const fs::path& dir, const std::string& name, HostTrace* trace = 
 }
 
 bool AnyContains(const std::vector<std::string>& lines, const std::string& text) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(text) != l.npos; });
 }
 
 Snapshot Converted() {
@@ -88,7 +89,8 @@ TEST(SafeConversion, RefusedWithNothingChanged) {
          testing::WriteFiles(d, {{"acme.glt", Sample().at("ACME.GLT")}});
        },
        "ACME", "Files of ACME differ only in case: ACME.GLT and acme.glt"},
-      {"a set converted elsewhere", converted_without_backup, "ACME", "ACME is already converted: ACME.APA, ACME.APF"},
+      {"a set converted elsewhere", converted_without_backup, "ACME",
+       "ACME is already converted: ACME.APA, ACME.APF"},
       {"a new tax table's name", converted_without_backup, "FEDERAL",
        "FEDERAL is already converted: FEDERAL.TAX is a file of the new version"},
       {"one new file among old ones",
@@ -111,7 +113,9 @@ TEST(SafeConversion, RefusedWithNothingChanged) {
          WriteState(BackupFolder(d, "ACME"), SetState::kInProgress, "2026-01-01 00:00:00", nullptr);
          testing::WriteFiles(BackupFolder(d, "ACME") / "old", {{"ACME.GLT", "changed"}});
        },
-       "ACME", "The backup of ACME in ACME.orv-backup is damaged (its copy of ACME.GLT is not what its manifest says)"},
+       "ACME",
+       "The backup of ACME in ACME.orv-backup is damaged (its copy of ACME.GLT is not what its "
+       "manifest says)"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,7 +124,8 @@ TEST(SafeConversion, RefusedWithNothingChanged) {
     const Snapshot before = TakeSnapshot(d.path());
     const Result r = Convert(d.path(), c.name);
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(AnyContains(r.errors, c.says)) << (r.errors.empty() ? "no error line" : r.errors[0]);
+    EXPECT_TRUE(AnyContains(r.errors, c.says))
+        << (r.errors.empty() ? "no error line" : r.errors[0]);
     EXPECT_TRUE(AnyContains(r.errors, "Nothing was changed.") || AnyContains(r.errors, "name"));
     EXPECT_EQ(TakeSnapshot(d.path()), before);
   }
@@ -166,7 +171,9 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
   auto first = [&](auto pred) {
     return static_cast<long>(std::find_if(ops.begin(), ops.end(), pred) - ops.begin());
   };
-  auto index_of = [&](const std::string& op) { return first([&](const std::string& o) { return o == op; }); };
+  auto index_of = [&](const std::string& op) {
+    return first([&](const std::string& o) { return o == op; });
+  };
   auto last_index_of = [&](auto pred) {
     for (long i = static_cast<long>(ops.size()) - 1; i >= 0; --i)
       if (pred(ops[static_cast<std::size_t>(i)])) return i;
@@ -176,7 +183,8 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
   // The first change to the set: a create, write, rename or delete of one of its names.
   const long first_change = first([&](const std::string& o) {
     for (const char* verb : {"create ", "write ", "rename ", "unlink "})
-      if (o.rfind(verb + dir + "/", 0) == 0 && o.find(".orv-backup") == std::string::npos) return true;
+      if (o.rfind(verb + dir + "/", 0) == 0 && o.find(".orv-backup") == std::string::npos)
+        return true;
     return false;
   });
   ASSERT_LT(first_change, n);
@@ -191,13 +199,15 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
 
   // Done is written last, over new files that are each flushed after their last write,
   // and a flushed directory.
-  const long done =
-      last_index_of([&](const std::string& o) { return o == "rename " + backup + "/.state.new " + backup + "/state"; });
+  const long done = last_index_of([&](const std::string& o) {
+    return o == "rename " + backup + "/.state.new " + backup + "/state";
+  });
   ASSERT_GT(done, first_change);
   for (const auto& [name, bytes] : TopFiles(d.path())) {
     SCOPED_TRACE(name);
     const std::string p = dir + "/" + name;
-    const long written = last_index_of([&](const std::string& o) { return o == "write " + p || o == "create " + p; });
+    const long written = last_index_of(
+        [&](const std::string& o) { return o == "write " + p || o == "create " + p; });
     const long flushed = last_index_of([&](const std::string& o) { return o == "fsync " + p; });
     if (written < 0) continue;  // an old file the new version keeps as it is (.BUD)
     EXPECT_GT(flushed, written);
@@ -206,7 +216,8 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
   const long last_change = last_index_of([&](const std::string& o) {
     return o.rfind("unlink " + dir + "/", 0) == 0 || o.rfind("create " + dir + "/", 0) == 0;
   });
-  const long dir_flushed = last_index_of([&](const std::string& o) { return o == "fsyncdir " + dir; });
+  const long dir_flushed =
+      last_index_of([&](const std::string& o) { return o == "fsyncdir " + dir; });
   EXPECT_GT(dir_flushed, last_change);
   EXPECT_LT(dir_flushed, done);
   // The old files the end of the run deletes go only after the new files are flushed.
@@ -250,7 +261,8 @@ TEST(SafeConversion, ABackupThatCannotBeMadeTouchesNothing) {
 TEST(SafeConversion, LinksAreNeverWrittenThrough) {
   ScratchDir d, elsewhere;
   testing::WriteFiles(d.path(), Sample());
-  testing::WriteFiles(elsewhere.path(), {{"x", "not a chart"}, {"y", "another name of this file"}, {"old", ""}});
+  testing::WriteFiles(elsewhere.path(),
+                      {{"x", "not a chart"}, {"y", "another name of this file"}, {"old", ""}});
   // A link named like a new file, a second name of a file elsewhere named like another
   // new file, and an old file that is itself a link.
   fs::create_symlink(elsewhere.path() / "x", d.path() / "ACME.GLA");
@@ -273,7 +285,8 @@ TEST(SafeConversion, ACheckNumberFileThatCannotBeReadIsAnError) {
   const Fault fault{.at_op = 0, .file = "ACME.PRK", .code = doserr::kDiskReadError, .critical = -1};
   const Result r = Convert(d.path(), "ACME", nullptr, &fault);
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(AnyContains(r.errors, "ACME.PRK: Disk read error")) << (r.errors.empty() ? "" : r.errors[0]);
+  EXPECT_TRUE(AnyContains(r.errors, "ACME.PRK: Disk read error"))
+      << (r.errors.empty() ? "" : r.errors[0]);
   EXPECT_TRUE(fs::exists(d.path() / "ACME.PRK"));  // kept, not taken for missing
   const Result retry = Convert(d.path(), "ACME");
   EXPECT_EQ(retry.status, 0);
@@ -293,7 +306,8 @@ TEST(SafeConversion, RestoreKeepsSharedFilesThatAnotherConversionWrote) {
     const Snapshot before = TopFiles(d.path());
     ASSERT_EQ(Convert(d.path(), "ACME").status, 0);
     ASSERT_NE(TopFiles(d.path()).at("FEDERAL.TAX"), earlier);
-    if (rewritten_since) testing::WriteFiles(d.path(), {{"FEDERAL.TAX", std::string(808 * 2, '\x22')}});
+    if (rewritten_since)
+      testing::WriteFiles(d.path(), {{"FEDERAL.TAX", std::string(808 * 2, '\x22')}});
     std::FILE* out = std::tmpfile();
     EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out), 0);
     std::rewind(out);
