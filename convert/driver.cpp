@@ -99,6 +99,8 @@ void ConversionRun(Run& run) {
   run.DataSetName.clear();
   Banner(s);
   m.DiscardKeys();
+  // Until the backup is made, a stop leaves the set as it was.
+  m.stop_note = "nothing was changed";
 
   auto ask_name = [&] { return EditLine(m, "Enter Filename to Convert:", 8, 1, 14, 14, 8, ""); };
   std::deque<KeyCode> typed;
