@@ -166,7 +166,7 @@ bool Dos::Begin(DosOp op, std::string_view name) {
   if (pending_ != 0) return false;
   ++op_count_;
   if (op_log) op_log->push_back(op);
-  current_name_ = std::string(name);
+  current_name_.assign(name);
   for (const Fault& f : faults_) {
     bool hit = f.at_op ? (f.at_op == op_count_ || (f.lasting && op_count_ > f.at_op))
                        : (!f.file.empty() && BaseName(name) == BaseName(f.file));
@@ -318,6 +318,7 @@ void Dos::RaiseAttrFailure() {
 
 void Dos::Erase(std::string_view name) {
   if (!Begin(DosOp::kErase, name)) return;
+  CloseKeptFiles();
   auto p = HostPath(name);
   if (!p) return Fail({doserr::kPathNotFound});
   struct stat st;
@@ -330,6 +331,7 @@ void Dos::Erase(std::string_view name) {
 
 void Dos::Rename(std::string_view from, std::string_view to) {
   if (!Begin(DosOp::kRename, from)) return;
+  CloseKeptFiles();
   auto a = HostPath(from);
   auto b = HostPath(to);
   if (!a || !b) return Fail({doserr::kPathNotFound});
@@ -350,6 +352,7 @@ void Dos::Rename(std::string_view from, std::string_view to) {
 
 void Dos::MkDir(std::string_view name) {
   if (!Begin(DosOp::kMkDir, name)) return;
+  CloseKeptFiles();
   auto p = HostPath(name);
   if (!p) return Fail({doserr::kPathNotFound});
   if (::mkdir(p->c_str(), 0777) != 0) Fail(errno == ENOENT ? DosError{doserr::kPathNotFound} : DosErrorOf(errno, true));
@@ -357,6 +360,7 @@ void Dos::MkDir(std::string_view name) {
 
 void Dos::ChDir(std::string_view name) {
   if (!Begin(DosOp::kChDir, name)) return;
+  CloseKeptFiles();
   char drive = current_drive_;
   if (name.size() >= 2 && name[1] == ':') drive = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
   if (!DriveExists(drive)) return Fail({doserr::kInvalidDrive});
@@ -371,6 +375,7 @@ void Dos::ChDir(std::string_view name) {
 bool Dos::SetCurrentDrive(char letter) {
   letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   if (!DriveExists(letter)) return false;
+  if (letter != current_drive_) CloseKeptFiles();
   current_drive_ = letter;
   return true;
 }
@@ -396,8 +401,44 @@ std::int32_t Dos::DiskFree(char drive) const {
 }
 
 void Dos::CloseAll() {
-  std::vector<RecordFile*> files(open_files_.begin(), open_files_.end());
+  const std::vector<RecordFile*> files = open_files_;
   for (RecordFile* f : files) f->Release();
+  CloseKeptFiles();
+}
+
+void Dos::CloseKeptFiles() {
+  for (KeptFile& k : kept_) ::close(k.fd);
+  kept_.clear();
+}
+
+void Dos::Keep(KeptFile f) {
+  auto same = std::find_if(kept_.begin(), kept_.end(),
+                           [&f](const KeptFile& k) { return k.name == f.name; });
+  if (same != kept_.end()) {
+    ::close(same->fd);
+    kept_.erase(same);
+  } else if (kept_.size() == kKeptFiles) {
+    ::close(kept_.front().fd);
+    kept_.erase(kept_.begin());
+  }
+  kept_.push_back(std::move(f));
+}
+
+bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st) {
+  auto it = std::find_if(kept_.begin(), kept_.end(),
+                         [name](const KeptFile& k) { return k.name == name; });
+  if (it == kept_.end()) return false;
+  KeptFile k = std::move(*it);
+  kept_.erase(it);
+  // One status read of the path: the cheap proof that opening the name now would open
+  // this same file.
+  if (::lstat(k.path.c_str(), st) == 0 && S_ISREG(st->st_mode) && HostFileId::Of(*st) == k.id &&
+      (k.writable || !writable)) {
+    *out = std::move(k);
+    return true;
+  }
+  ::close(k.fd);
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -414,7 +455,7 @@ void RecordFile::Release() {
   ::close(fd_);
   fd_ = -1;
   buf_.clear();
-  dos_.open_files_.erase(this);
+  std::erase(dos_.open_files_, this);
 }
 
 void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
@@ -425,8 +466,11 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   struct stat ost;
   int fd = -1;
   bool via_link = false;
+  bool keepable = false;  // opened under the name as spelt
+  bool noted_written = false;
   fs::path host;
   if (create) {
+    dos_.CloseKeptFiles();
     // A file is created anew, never truncated in place: an existing file (or a link
     // of that name) is removed first, so that neither a link's target nor another
     // name of the same file is ever overwritten.
@@ -448,6 +492,8 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
     ::fstat(fd, &ost);
     host = *p;
     dos_.written_.insert(host);
+    noted_written = true;
+    keepable = dos_.SpeltPath(name_) == host;
   } else {
     const int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     // Opens a path without following a link; a link is then opened where it points,
@@ -460,18 +506,26 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
       }
       return f;
     };
-    // An existing file is opened first, under its name as spelt, and then looked at:
-    // that spares the lookups of the name on each open (files read and written record
-    // by record are opened very often). When the name as spelt opens, the
-    // case-insensitive resolution would have found that same file. Opening without
-    // truncating changes nothing, so a file that may not be opened is closed again; any
-    // failure to open is resolved and told apart below as before.
-    if (auto spelt = dos_.SpeltPath(name_)) {
+    // The handle kept from the last DOS close of this name, while the name still leads
+    // to that file. Otherwise an existing file is opened first, under its name as
+    // spelt, and then looked at: that spares the lookups of the name on each open
+    // (files read and written record by record are opened very often). When the name
+    // as spelt opens, the case-insensitive resolution would have found that same file.
+    // Opening without truncating changes nothing, so a file that may not be opened is
+    // closed again; any failure to open is resolved and told apart below as before.
+    Dos::KeptFile kept;
+    if (dos_.TakeKept(name_, !read_only, &kept, &ost)) {
+      fd = kept.fd;
+      host = std::move(kept.path);
+      noted_written = kept.noted_written;
+      keepable = true;
+    } else if (auto spelt = dos_.SpeltPath(name_)) {
       fd = open_at(*spelt);
       host = *spelt;
+      if (fd >= 0) ::fstat(fd, &ost);
+      keepable = fd >= 0;
     }
     if (fd >= 0) {
-      ::fstat(fd, &ost);
       if (S_ISDIR(ost.st_mode) || (IsReadOnly(ost) && !read_only)) {
         ::close(fd);
         return dos_.Fail({doserr::kAccessDenied});
@@ -490,6 +544,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
         return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
       }
       via_link = false;
+      keepable = false;  // found by another spelling: a later open resolves the name again
       fd = open_at(*p);
       if (fd < 0) {
         DosError e = DosErrorOf(errno, false);
@@ -504,6 +559,9 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   host_path_ = std::move(host);
   via_link_ = via_link;
   wrote_ = false;
+  noted_written_ = noted_written;
+  keepable_ = keepable && !via_link;
+  id_ = Dos::HostFileId::Of(ost);
   record_size_ = record_size;
   read_only_ = read_only;
   pos_ = 0;
@@ -513,7 +571,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   dirty_lo_ = dirty_hi_ = 0;
   read_ahead_ = kBufferBytes;
   sought_away_ = false;
-  dos_.open_files_.insert(this);
+  dos_.open_files_.push_back(this);
 }
 
 void RecordFile::Reset(std::uint16_t record_size) { Open(false, record_size); }
@@ -581,7 +639,8 @@ void RecordFile::Write(const void* record) {
   if (!wrote_) {
     if (!dos_.MayChange("write", host_path_)) return dos_.Fail(DosErrorOf(errno, true));
     wrote_ = true;
-    dos_.written_.insert(host_path_);
+    if (!noted_written_) dos_.written_.insert(host_path_);
+    noted_written_ = true;
   }
   std::uint64_t rs = record_size_;
   bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
@@ -639,12 +698,20 @@ bool RecordFile::Eof() {
 void RecordFile::Close() {
   if (!dos_.Begin(DosOp::kClose, name_)) return;
   if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
-  bool ok = FlushBuffer();
-  int r = ::close(fd_);
-  int e = errno;
+  const bool ok = FlushBuffer();
+  const int fd = fd_;
   fd_ = -1;
   buf_.clear();
-  dos_.open_files_.erase(this);
+  std::erase(dos_.open_files_, this);
+  // A program cannot be started while a handle is open on it for writing: the handle of
+  // a file that may be a program (an archive on the distribution disks) is kept only
+  // when it was opened for reading.
+  if (ok && keepable_ && (read_only_ || (id_.mode & 0111) == 0)) {
+    dos_.Keep({name_, std::move(host_path_), fd, !read_only_, noted_written_, id_});
+    return;
+  }
+  int r = ::close(fd);
+  int e = errno;
   if (ok && r != 0) dos_.Fail(DosErrorOf(e, true));
 }
 

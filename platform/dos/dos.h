@@ -6,6 +6,8 @@
 // As on the original platform, every file operation leaves a pending result that the
 // next check takes; while a result is pending, further file operations do nothing and
 // leave it as it is.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -108,8 +110,14 @@ class Dos {
   // How many file operations have failed so far (planned or real), so that a caller can
   // tell whether a stretch of work went without any failure.
   long FailureCount() const { return failures_; }
-  // Flushes and closes every record file still open (the end of the program).
+  // Flushes and closes every record file still open, and closes the handles kept
+  // after DOS closes (the end of the program).
   void CloseAll();
+  // Really closes the host handles kept after DOS closes (see RecordFile::Close). Done
+  // first by everything that could leave a kept handle standing for another file than
+  // its name now names: a create, an erase, a rename, a new directory, a change of the
+  // current directory or drive, a child program and the end of the program.
+  void CloseKeptFiles();
 
   // The DOS name of the file that the last failed operation was about (empty when the
   // failure named no file), for messages that say which file failed.
@@ -131,6 +139,34 @@ class Dos {
 
  private:
   friend class RecordFile;
+  // What a host handle was opened on: the file, and the mode and owner it had then.
+  struct HostFileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    static HostFileId Of(const struct stat& st) {
+      return {st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid};
+    }
+    bool operator==(const HostFileId&) const = default;
+  };
+  // The host handle of a DOS-closed file, kept for the next open of the same DOS name.
+  struct KeptFile {
+    std::string name;  // the DOS name, as spelt when it was opened
+    std::filesystem::path path;
+    int fd = -1;
+    bool writable = false;       // opened for reading and writing
+    bool noted_written = false;  // its path is among written_
+    HostFileId id;
+  };
+  static constexpr std::size_t kKeptFiles = 4;  // the files kept, the least recent closed first
+  void Keep(KeptFile f);
+  // Takes the kept handle of `name` when its host path still names the same regular
+  // file with the same mode and owner (*st: its status now), and when it was opened for
+  // writing if `writable` is asked; otherwise closes it (if there is one) and gives false.
+  bool TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st);
+
   // Starts a counted operation on `name`: false (and the operation is not done)
   // when a result is pending or a planned fault hits it.
   bool Begin(DosOp op, std::string_view name);
@@ -156,10 +192,11 @@ class Dos {
   long op_count_ = 0;
   long failures_ = 0;
   DosError attr_failure_{};
-  std::set<RecordFile*> open_files_;
+  std::vector<RecordFile*> open_files_;  // a few at a time
   std::string current_name_;  // the DOS name of the operation under way
   std::string failed_name_;
   std::set<std::filesystem::path> written_;
+  std::vector<KeptFile> kept_;  // least recently closed first
 };
 
 // A file of fixed-size records numbered from 0, opened in DOS mode 2 (read and
@@ -169,6 +206,21 @@ class Dos {
 // buffered window, and twice the last window each time reading runs on past its end
 // (back up to 64 KB), so that passes over a file and single records fetched by number
 // both cost little.
+//
+// A DOS close flushes the buffer, so that the host file holds every record written,
+// but keeps the host handle for the next open of the same DOS name: files opened and
+// closed for every record (the employee file for each pay, the chart for each budget)
+// then cost no host open and close. The DOS close and the open stay operations of
+// their own, counted and open to planned faults; a reused handle counts as a new open
+// (the first write after it asks Dos::allow_change again). On reuse the name's host
+// path is looked at: the handle is used only while the path still names the same
+// regular file with the same mode and owner, so that a file deleted, replaced,
+// linked or made read-only behind the program's back is opened afresh, or found
+// missing, exactly as a new open would. Reads and writes go to the host file itself,
+// so changes made to it from outside are seen as through a new handle. Only files
+// opened under their name as spelt, and not through a link, are kept, and a file with
+// execute rights only when it was opened for reading (no program can be started while
+// a handle is open on it for writing).
 class RecordFile {
  public:
   explicit RecordFile(Dos& dos);
@@ -209,6 +261,9 @@ class RecordFile {
   // Opened through a symbolic link: read where it points, but never written there.
   bool via_link_ = false;
   bool wrote_ = false;  // whether a write since the open has been allowed and noted
+  bool noted_written_ = false;  // host_path_ is among the Dos's written files
+  bool keepable_ = false;       // the handle may be kept after a DOS close
+  Dos::HostFileId id_;
   std::uint16_t record_size_ = 128;
   bool read_only_ = false;
   std::uint64_t pos_ = 0;   // byte position

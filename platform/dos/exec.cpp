@@ -165,6 +165,8 @@ void WriteAll(int fd, std::string_view text) {
 
 ChildResult Start(Machine& m, const std::string& program, const std::vector<std::string>& args,
                   const fs::path& cwd, bool capture, std::string_view note) {
+  // The child may change any file: no handle stays kept past it for a later open.
+  m.dos.CloseKeptFiles();
   ChildResult result;
   std::uint16_t error = 0;
   std::optional<fs::path> file = Resolve(m, program, &error);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
+#include "platform/dos/exec.h"
+#include "platform/machine.h"
+#include "platform/test_console.h"
 #include "support/test_run.h"
 
 namespace orv {
@@ -229,6 +234,261 @@ TEST(RecordFileIo, NotOpenAndEndOfProgramFlush) {
     EXPECT_FALSE(f.IsOpen());
   }
   EXPECT_EQ(d.Read("X.DAT").size(), 8u);
+}
+
+// The host files this process has open; with a path, the handles open on that file.
+int OpenHostFiles(const std::filesystem::path& on = {}) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (on.empty() || std::filesystem::read_symlink(e.path(), ec) == on) ++n;
+  }
+  return n;
+}
+
+// One record file of 4-byte records opened, one record read or written, closed.
+Bytes ReadFirst(Dos& dos, const std::string& name) {
+  RecordFile f(dos);
+  f.Assign(name);
+  f.Reset(4);
+  Bytes r(4, 0xEE);
+  f.Read(r.data());
+  f.Close();
+  return r;
+}
+
+TEST(KeptHandles, ADosCloseKeepsTheHostHandleForTheNextOpenOfTheName) {
+  ScratchDir d;
+  d.Write("ACME.PRA", Bytes(8, 1));
+  Dos dos(DriveMap{}, d.path());
+  std::vector<DosOp> ops;
+  dos.op_log = &ops;
+  const int before = OpenHostFiles();
+  RecordFile f(dos);
+  for (int i = 0; i < 3; ++i) {
+    f.Assign("ACME.PRA");
+    f.Reset(4);
+    f.Seek(1);
+    Bytes r(4, static_cast<std::uint8_t>(10 + i));
+    f.Write(r.data());
+    f.Close();
+    ASSERT_EQ(dos.IoResult(), 0);
+    // The record is in the host file as soon as the file is closed, and the handle is
+    // kept: one host file stays open, however often the name is opened again.
+    Bytes want(8, 1);
+    std::fill(want.begin() + 4, want.end(), static_cast<std::uint8_t>(10 + i));
+    EXPECT_EQ(d.Read("ACME.PRA"), want) << i;
+    EXPECT_EQ(OpenHostFiles(), before + 1) << i;
+  }
+  // The DOS opens and closes are operations of their own, as without a kept handle.
+  EXPECT_EQ(ops, (std::vector<DosOp>{DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose,
+                                     DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose,
+                                     DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose}));
+  dos.CloseAll();  // the end of the program
+  EXPECT_EQ(OpenHostFiles(), before);
+}
+
+// Whatever happens to a file between a DOS close and the next open, the open finds
+// what an open with a new handle would find.
+TEST(KeptHandles, AnOpenAfterAChangeFromOutsideFindsWhatANewOpenWould) {
+  struct Case {
+    const char* change;
+    std::function<void(const ScratchDir&)> make;
+    std::uint16_t reset_result;  // opened for reading and writing
+    Bytes first;                 // the first record then read (when it opens)
+  };
+  const Case cases[] = {
+      {"deleted",
+       [](const ScratchDir& d) { std::filesystem::remove(d / "ACME.GLA"); },
+       doserr::kFileNotFound,
+       {}},
+      {"rewritten in place",
+       [](const ScratchDir& d) {
+         d.Write("ACME.GLA", Bytes{9, 9, 9, 9, 8, 8, 8, 8});
+       },
+       0,
+       {9, 9, 9, 9}},
+      {"replaced by another file",
+       [](const ScratchDir& d) {
+         d.Write("OTHER", Bytes{7, 7, 7, 7});
+         std::filesystem::rename(d / "OTHER", d / "ACME.GLA");
+       },
+       0,
+       {7, 7, 7, 7}},
+      {"shortened",
+       [](const ScratchDir& d) { std::filesystem::resize_file(d / "ACME.GLA", 0); },
+       0,
+       {0xEE, 0xEE, 0xEE, 0xEE}},
+      {"made read-only",
+       [](const ScratchDir& d) { ::chmod((d / "ACME.GLA").c_str(), 0444); },
+       doserr::kAccessDenied,
+       {}},
+      {"replaced by a folder",
+       [](const ScratchDir& d) {
+         std::filesystem::remove(d / "ACME.GLA");
+         std::filesystem::create_directory(d / "ACME.GLA");
+       },
+       doserr::kAccessDenied,
+       {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir d;
+    d.Write("ACME.GLA", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+    Dos dos(DriveMap{}, d.path());
+    ASSERT_EQ(ReadFirst(dos, "ACME.GLA"), (Bytes{1, 2, 3, 4}));
+    ASSERT_EQ(dos.IoResult(), 0);
+    c.make(d);
+    RecordFile f(dos);
+    f.Assign("ACME.GLA");
+    f.Reset(4);
+    EXPECT_EQ(dos.IoResult(), c.reset_result) << c.change;
+    if (c.reset_result != 0) continue;
+    Bytes r(4, 0xEE);
+    f.Read(r.data());
+    EXPECT_EQ(r, c.first) << c.change;
+    EXPECT_EQ(dos.IoResult(), c.first[0] == 0xEE ? doserr::kDiskReadError : 0) << c.change;
+    f.Close();
+  }
+}
+
+TEST(KeptHandles, AFileReplacedByALinkIsReadThroughItButNeverWritten) {
+  ScratchDir d;
+  d.Write("ACME.PRA", Bytes(4, 1));
+  d.Write("TARGET", Bytes(4, 2));
+  Dos dos(DriveMap{}, d.path());
+  ASSERT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
+  std::filesystem::remove(d / "ACME.PRA");
+  std::filesystem::create_symlink(d / "TARGET", d / "ACME.PRA");
+  RecordFile f(dos);
+  f.Assign("ACME.PRA");
+  f.Reset(4);
+  Bytes r(4);
+  f.Read(r.data());
+  EXPECT_EQ(r, Bytes(4, 2));
+  f.Seek(0);
+  f.Write(Bytes(4, 3).data());
+  EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
+  f.Close();
+  EXPECT_EQ(d.Read("TARGET"), Bytes(4, 2));
+}
+
+// Everything that could make a kept handle stand for another file than its name
+// closes it for good.
+TEST(KeptHandles, ChangesToNamesChildProgramsAndTheEndCloseThem) {
+  struct Case {
+    const char* what;
+    std::function<void(Dos&, Machine&)> act;
+  };
+  const Case cases[] = {
+      {"erase", [](Dos& dos, Machine&) { dos.Erase("OTHER.DAT"); }},
+      {"rename", [](Dos& dos, Machine&) { dos.Rename("OTHER.DAT", "MOVED.DAT"); }},
+      {"create",
+       [](Dos& dos, Machine&) {
+         RecordFile g(dos);
+         g.Assign("NEW.DAT");
+         g.Rewrite(4);
+         g.Close();
+       }},
+      {"new folder", [](Dos& dos, Machine&) { dos.MkDir("SUB"); }},
+      {"change of directory", [](Dos& dos, Machine&) { dos.ChDir("."); }},
+      {"child program", [](Dos&, Machine& m) { RunChild(m, "/bin/true", {}, {}, true); }},
+      {"end of the program", [](Dos& dos, Machine&) { dos.CloseAll(); }},
+  };
+  for (const Case& c : cases) {
+    ScratchDir d;
+    d.Write("ACME.PRA", Bytes(4, 1));
+    d.Write("OTHER.DAT", Bytes(4, 2));
+    Dos dos(DriveMap{}, d.path());
+    TestConsole con;
+    Machine m(con, dos);
+    ReadFirst(dos, "ACME.PRA");
+    ASSERT_EQ(OpenHostFiles(d / "ACME.PRA"), 1) << c.what;
+    c.act(dos, m);
+    EXPECT_EQ(dos.IoResult(), 0) << c.what;
+    EXPECT_EQ(OpenHostFiles(d / "ACME.PRA"), 0) << c.what;
+  }
+}
+
+TEST(KeptHandles, OnlyAFewNamesAndNeverAnotherSpellingOrAProgramOpenForWriting) {
+  ScratchDir d;
+  for (int i = 0; i < 10; ++i)
+    d.Write("F" + std::to_string(i) + ".DAT", Bytes(4, static_cast<std::uint8_t>(i)));
+  d.Write("lower.dat", Bytes(4, 1));
+  d.Write("PRZIP.EXE", Bytes(4, 1));
+  ::chmod((d / "PRZIP.EXE").c_str(), 0755);
+  Dos dos(DriveMap{}, d.path());
+  const int before = OpenHostFiles();
+  for (int i = 0; i < 10; ++i) ReadFirst(dos, "F" + std::to_string(i) + ".DAT");
+  EXPECT_LE(OpenHostFiles(), before + 4);
+  dos.CloseKeptFiles();
+  // Found by another spelling: the next open looks the name up again.
+  EXPECT_EQ(ReadFirst(dos, "LOWER.DAT"), Bytes(4, 1));
+  EXPECT_EQ(OpenHostFiles(), before);
+  // No program can be started, by this program or another, while a handle is open on
+  // it for writing: a file with execute rights opened so is not kept.
+  EXPECT_EQ(ReadFirst(dos, "PRZIP.EXE"), Bytes(4, 1));
+  EXPECT_EQ(OpenHostFiles(), before);
+  EXPECT_EQ(dos.IoResult(), 0);
+}
+
+// A reused handle is a new open for the fault plans and for the data safety's hooks.
+TEST(KeptHandles, FaultsAndTheSafetyHooksSeeEveryOpen) {
+  ScratchDir d;
+  d.Write("ACME.PRA", Bytes(8, 1));
+  Dos dos(DriveMap{}, d.path());
+  std::vector<std::filesystem::path> asked;
+  dos.allow_change = [&asked](const std::filesystem::path& p) {
+    asked.push_back(p);
+    return true;
+  };
+  HostTrace trace;
+  dos.trace = &trace;
+  auto write_twice = [&dos] {
+    RecordFile f(dos);
+    f.Assign("ACME.PRA");
+    f.Reset(4);
+    f.Write(Bytes(4, 5).data());
+    f.Write(Bytes(4, 6).data());
+    f.Close();
+  };
+  write_twice();
+  write_twice();
+  ASSERT_EQ(dos.IoResult(), 0);
+  const std::filesystem::path pra = d / "ACME.PRA";
+  // Asked and noted before the first write after each open.
+  EXPECT_EQ(asked, (std::vector<std::filesystem::path>{pra, pra}));
+  EXPECT_EQ(trace.ops,
+            (std::vector<std::string>{"write " + pra.string(), "write " + pra.string()}));
+  EXPECT_EQ(dos.WrittenFiles(), std::set<std::filesystem::path>{pra});
+
+  // A refusal after a reuse fails the write as it fails without one.
+  dos.allow_change = [](const std::filesystem::path&) { return false; };
+  RecordFile f(dos);
+  f.Assign("ACME.PRA");
+  f.Reset(4);
+  f.Write(Bytes(4, 7).data());
+  EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
+  f.Close();
+  dos.allow_change = nullptr;
+
+  // A planned failure of the open or of the close hits a reused handle as any other.
+  dos.InjectFault(
+      {.at_op = dos.OpCount() + 1, .file = "", .code = doserr::kTooManyOpenFiles, .critical = -1});
+  f.Reset(4);
+  EXPECT_EQ(dos.IoResult(), doserr::kTooManyOpenFiles);
+  EXPECT_FALSE(f.IsOpen());
+  f.Reset(4);
+  ASSERT_EQ(dos.IoResult(), 0);
+  dos.InjectFault(
+      {.at_op = dos.OpCount() + 2, .file = "", .code = doserr::kDiskWriteError, .critical = -1});
+  f.Write(Bytes(4, 8).data());
+  f.Close();
+  EXPECT_EQ(dos.IoResult(), doserr::kDiskWriteError);
+  EXPECT_TRUE(f.IsOpen());  // a failed close leaves the file open, as DOS does
+  EXPECT_EQ(d.Read("ACME.PRA"), (Bytes{5, 5, 5, 5, 6, 6, 6, 6}));
+  f.Close();
+  EXPECT_EQ(dos.IoResult(), 0);
+  EXPECT_EQ(d.Read("ACME.PRA"), (Bytes{8, 8, 8, 8, 6, 6, 6, 6}));
 }
 
 TEST(DosFaults, NthOperationOrEveryOperationOnAFileFails) {
