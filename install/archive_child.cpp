@@ -163,6 +163,7 @@ class Stream {
 ArchiveChild RunArchiveProgram(Machine& m, const std::string& program,
                                const std::vector<std::string>& args, const fs::path& cwd,
                                const std::function<void(std::string_view)>& on_line) {
+  m.dos.CloseKeptFiles();  // the archive program may change any file
   ArchiveChild r;
   std::optional<fs::path> file = Locate(m, program);
   if (!file) {
