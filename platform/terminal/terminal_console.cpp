@@ -253,6 +253,8 @@ class TerminalConsole : public Console {
 
  private:
   bool Drawing() const { return curses_on_ && !suspended_; }
+  // Whether the terminal does not show the latest screen.
+  bool Stale() const { return dirty_ || pending_ != nullptr; }
   void Capture(const Screen& s);
   // Shows the captured screen; `may_wait`: a terminal too small waits to be resized.
   void Draw(bool may_wait = true);
@@ -310,6 +312,8 @@ class TerminalConsole : public Console {
   bool dirty_ = false;
   const Screen* want_screen_ = nullptr;
   std::uint64_t want_version_ = 0;
+  // A screen presented between two frames: its cells are copied only when it is drawn.
+  const Screen* pending_ = nullptr;
   std::int64_t last_draw_ms_ = 0;
 
   bool sounding_ = false;
@@ -558,22 +562,22 @@ void TerminalConsole::Wait(int ms) {
 }
 
 void TerminalConsole::Idle() {
-  if (dirty_) Draw();
+  if (Stale()) Draw();
   TakeResize();
   if (!keys_.empty() || esc_ready_) return;
   Wait(kIdleMs);
-  if (dirty_) Draw();  // resized meanwhile
+  if (Stale()) Draw();  // resized meanwhile
   // With the terminal gone no key will ever come: the waiting program gets Esc, so
   // that it comes to its end instead of waiting for ever.
   if (input_ended_ && keys_.empty()) esc_ready_ = true;
 }
 
 void TerminalConsole::Delay(int ms) {
-  if (dirty_) Draw();
+  if (Stale()) Draw();
   std::int64_t end = Millis() + (ms > 0 ? ms : 0);
   for (std::int64_t left = end - Millis(); left > 0; left = end - Millis()) {
     Wait(static_cast<int>(left));
-    if (dirty_) Draw();  // resized meanwhile
+    if (Stale()) Draw();  // resized meanwhile
   }
 }
 
@@ -597,6 +601,7 @@ void TerminalConsole::Sound(int hz) {
 // Display.
 
 void TerminalConsole::Capture(const Screen& s) {
+  pending_ = nullptr;
   if (have_want_ && &s == want_screen_ && s.Version() == want_version_) return;
   // A busy program presents on every record: the cells are copied in one go where
   // the screen holds them row by row, as it does.
@@ -619,6 +624,12 @@ void TerminalConsole::Capture(const Screen& s) {
 
 void TerminalConsole::Present(const Screen& s) {
   if (finished_) return;
+  // A busy program presents on every record: until the next frame is due the screen
+  // is only noted, and its cells are taken when it is drawn.
+  if (Drawing() && Millis() - last_draw_ms_ < kFrameMs) {
+    pending_ = &s;
+    return;
+  }
   Capture(s);
   if (!Drawing()) return;
   TakeResize();
@@ -660,6 +671,7 @@ void TerminalConsole::PutCell(int col, int row, const Cell& c) {
 }
 
 void TerminalConsole::Draw(bool may_wait) {
+  if (pending_) Capture(*pending_);
   if (!Drawing() || !have_want_) return;
   ReadInput();  // keys are taken while drawing, so that each byte's time is close to true
   TakeResize();
@@ -754,7 +766,7 @@ int TerminalConsole::WaitForSize(bool at_start) {
 
 void TerminalConsole::Suspend() {
   if (!Drawing()) return;
-  if (dirty_) Draw();
+  if (Stale()) Draw();
   if (mouse_) WriteRaw("\033[?1006l\033[?1000l");
   def_prog_mode();
   endwin();
