@@ -203,7 +203,10 @@ std::string MoneyText(__int128 cents) {
   const __int128 u = negative ? -cents : cents;
   std::string frac = WholeText(u % 100);
   if (frac.size() < 2) frac.insert(0, 1, '0');
-  return (negative ? "-" : "") + WholeText(u / 100) + "." + frac;
+  // Built by appending: g++ 12 at -O3 warns on "-" + a string (-Wrestrict).
+  std::string text(negative ? "-" : "");
+  text.append(WholeText(u / 100)).append(".").append(frac);
+  return text;
 }
 
 std::string CountText(__int128 n) { return WholeText(n); }

@@ -18,7 +18,10 @@ std::string JsonValue(Unit unit, const Amount& a) {
   return a.overflow ? "null" : ValueText(unit, a);
 }
 std::string Signed(Unit unit, const Amount& a) {
-  return (a.cents > 0 && !a.overflow ? "+" : "") + ValueText(unit, a);
+  // Built by appending: g++ 12 at -O3 warns on "+" + a string (-Wrestrict).
+  std::string text(a.cents > 0 && !a.overflow ? "+" : "");
+  text.append(ValueText(unit, a));
+  return text;
 }
 
 std::string Padded(const std::string& s, std::size_t width, bool right) {

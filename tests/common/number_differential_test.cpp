@@ -17,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/bcd.h"
@@ -35,6 +36,14 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
 }
 
 std::uint64_t Operands() { return EnvNumber("ORV_NUMBER_DIFF_OPERANDS", 200'000); }
+
+// `digits` with a minus before them when `minus`. The texts here are built by appending and
+// inserting characters: g++ 12 at -O3 warns on "-" + a string and on inserting "." (-Wrestrict).
+std::string SignedText(bool minus, std::string_view digits) {
+  std::string t(minus ? "-" : "");
+  t.append(digits);
+  return t;
+}
 
 class Operand {
  public:
@@ -69,7 +78,7 @@ class Operand {
     }
     std::string digits =
         std::to_string(((t * five) << Below(3)) + static_cast<std::uint64_t>(step));
-    digits.insert(digits.size() - static_cast<std::size_t>(n), ".");
+    digits.insert(digits.size() - static_cast<std::size_t>(n), 1, '.');
     return digits;
   }
 
@@ -94,12 +103,18 @@ class Operand {
         const double whole = static_cast<double>(Bits() >> Below(64));
         return Real6::FromDouble(Coin() ? -whole : whole);
       }
-      case 3:
-        return reference::TextToRealLong((Coin() ? "-" : "") + std::to_string(Digits(12)) + "." +
-                                         std::to_string(Below(100)));
-      case 4:
-        return reference::TextToRealLong((Coin() ? "-" : "") + std::to_string(Digits(9)) + "." +
-                                         std::to_string(Digits(9)));
+      // Here and below a text's parts are drawn last part first and its sign last, the order
+      // g++ has always drawn them in, so that each seed keeps giving the same operands.
+      case 3: {
+        const std::string cents = std::to_string(Below(100));
+        const std::string whole = std::to_string(Digits(12));
+        return reference::TextToRealLong(SignedText(Coin(), whole + "." + cents));
+      }
+      case 4: {
+        const std::string fraction = std::to_string(Digits(9));
+        const std::string whole = std::to_string(Digits(9));
+        return reference::TextToRealLong(SignedText(Coin(), whole + "." + fraction));
+      }
       case 5: {
         // n + 1/2 (or a neighbour) in units of 2^-k: halfway cases of every rounding here.
         const double v =
@@ -154,8 +169,8 @@ class Operand {
       case 2: {
         std::string t = std::to_string(Digits(18));
         const std::size_t point = Below(t.size() + 1);
-        t.insert(point, ".");
-        b = EncodeBcd((Coin() ? "-" : "") + t);
+        t.insert(point, 1, '.');
+        b = EncodeBcd(SignedText(Coin(), t));
         break;
       }
       case 3:
@@ -163,9 +178,11 @@ class Operand {
           b[i] = static_cast<std::uint8_t>(Below(10) * 16 + Below(10));
         b[0] = static_cast<std::uint8_t>(Below(256));
         break;
-      case 4:
-        b = EncodeBcd((Coin() ? "-" : "") + NextToTie(Coin()));
+      case 4: {
+        const std::string digits = NextToTie(Coin());
+        b = EncodeBcd(SignedText(Coin(), digits));
         break;
+      }
       default:
         for (std::size_t i = 1 + Below(9); i < b.size(); ++i)
           b[i] = static_cast<std::uint8_t>(Bits());
@@ -187,7 +204,7 @@ class Operand {
         if (Below(3) == 0) t += Coin() ? '-' : '+';
         t += std::string(Below(3) == 0 ? Below(4) : 0, '0');
         t += std::to_string(Digits(14));
-        if (Coin()) t += "." + std::to_string(Digits(8)).substr(0, Below(9));
+        if (Coin()) t.append(".").append(std::to_string(Digits(8)).substr(0, Below(9)));
         t += std::string(Below(3), ' ');
         if (Below(8) == 0) t += "kg";
         return t;
@@ -202,8 +219,10 @@ class Operand {
       }
       case 4:
         return RealToTextLong(Real());
-      case 5:
-        return (Coin() ? "-" : "") + NextToTie(Coin());
+      case 5: {
+        const std::string digits = NextToTie(Coin());
+        return SignedText(Coin(), digits);
+      }
       default:
         return std::to_string(Digits(19)) + (Coin() ? ".5" : ".005") + std::string(Below(12), '0');
     }
@@ -299,7 +318,7 @@ TEST(NumberDifferential, Arithmetic) {
               reference::Divide, [](Real6 a, Real6 b) { return a / b; }, " / "));
   Compare("negation", 5, [](Operand& op) {
     const Real6 a = op.Real();
-    return Differ(-a, reference::Negate(a), "-" + HexBytes(a));
+    return Differ(-a, reference::Negate(a), SignedText(true, HexBytes(a)));
   });
   // The reference compares the exact values as doubles.
   Compare("ordering", 19, [](Operand& op) {

@@ -58,8 +58,10 @@ Json SummaryJson(const ScratchDir& before, const ScratchDir& after, int* exit_co
 std::string CentsOfText(std::int64_t cents) {
   const std::int64_t u = cents < 0 ? -cents : cents;
   const std::string frac = std::to_string(u % 100);
-  return (cents < 0 ? "-" : "") + std::to_string(u / 100) + "." + (frac.size() < 2 ? "0" : "") +
-         frac;
+  // Built by appending: g++ 12 at -O3 warns on "-" + a string (-Wrestrict).
+  std::string text(cents < 0 ? "-" : "");
+  text.append(std::to_string(u / 100)).append(frac.size() < 2 ? ".0" : ".").append(frac);
+  return text;
 }
 
 const Json* FindCheck(const Json& summary, const std::string& key) {

@@ -203,7 +203,9 @@ Record EmployeeRecord(const Employee& e) {
   rec::SetText(p, OldEmp::CITY, "SPRINGFIELD");
   rec::SetText(p, OldEmp::STATE, "IL");
   rec::SetText(p, OldEmp::ZIP, "6270" + std::to_string(e.pay_cents % 10));
-  rec::SetText(p, OldEmp::ID_TEXT_1, "3" + std::to_string(10000000 + e.pay_cents));
+  std::string id_text(1, '3');  // appended: g++ 12 -O3 warns on "3" + string (-Wrestrict)
+  id_text.append(std::to_string(10000000 + e.pay_cents));
+  rec::SetText(p, OldEmp::ID_TEXT_1, id_text);
   rec::SetByte(p, OldEmp::CODE_1, e.pay_cents % 2 ? 'M' : 'S');
   rec::SetByte(p, OldEmp::CODE_2, static_cast<std::uint8_t>(e.pay_cents % 4));
   rec::SetText(p, OldEmp::CATEGORY, e.pay_cents > 150000 ? "sal" : "hrly");

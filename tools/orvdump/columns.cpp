@@ -48,8 +48,9 @@ void AddColumns(const FileKind& kind, const Layout& layout, std::uint32_t base,
     }
     const SubRecord* sub = SubOf(kind, f);
     for (int i = 0; i < f.count; ++i) {
-      const std::string name =
-          prefix + f.name + (f.count > 1 ? "[" + std::to_string(i + 1) + "]" : "");
+      // Built by appending: g++ 12 at -O3 warns on "[" + a string (-Wrestrict).
+      std::string name = prefix + f.name;
+      if (f.count > 1) name.append("[").append(std::to_string(i + 1)).append("]");
       const auto offset = static_cast<std::uint32_t>(base + rec::At(f, i));
       if (sub) {
         AddColumns(kind, *sub->layout, offset, name + ".", out);

@@ -55,8 +55,10 @@ bool Implausible(const FileKind& kind, const Layout& layout, const std::uint8_t*
       const bool bad = sub ? Implausible(kind, *sub->layout, p, sub->layout->size, &inner)
                            : !PlausibleValue(f, p, long_text, room - rec::At(f, i));
       if (!bad) continue;
-      *name = f.name + (f.count > 1 ? "[" + std::to_string(i + 1) + "]" : "") +
-              (sub ? "." + inner : "");
+      // Built by appending: g++ 12 at -O3 warns on "[" + a string (-Wrestrict).
+      *name = f.name;
+      if (f.count > 1) name->append("[").append(std::to_string(i + 1)).append("]");
+      if (sub) name->append(".").append(inner);
       return true;
     }
   }
