@@ -38,6 +38,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orv-batch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 now_ns() { date +%s%N; }
+# The fastest and the slowest run of a kind: "min-max".
+range() { printf '%s\n' ${times[$1]} | sort -n | awk 'NR == 1 { a = $1 } { b = $1 } END { print a "-" b }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "Making $sets sample sets, $per_dir to a folder ..."
@@ -54,10 +56,20 @@ fresh() {
   sync -f "$work/run" 2>/dev/null || true
 }
 
-declare -A times
-for ((r = 0; r < runs; ++r)); do
-  for j in "${jobs[@]}"; do
-    fresh
+# One kind of run: a --jobs count, or "loop".
+run_once() {
+  local kind=$1 t0 t1 status=0 converted
+  fresh
+  if [[ $kind == loop ]]; then
+    t0=$(now_ns)
+    for d in "$work/run"/*/; do
+      for f in "$d"*.CNF; do
+        (cd "$d" && "$build/convert" --set "$(basename "$f" .CNF)" >/dev/null 2>&1)
+      done
+    done
+    t1=$(now_ns)
+  else
+    local j=$kind
     t0=$(now_ns)
     status=0
     "$build/convert" --batch --jobs "$j" --summary-json "$work/summary.json" "$work/run" >/dev/null 2>"$work/err" ||
@@ -69,35 +81,36 @@ for ((r = 0; r < runs; ++r)); do
       head -5 "$work/err" >&2
       exit 1
     fi
-    times[$j]+="$(((t1 - t0) / 1000000)) "
-  done
-  if ((loop)); then
-    fresh
-    t0=$(now_ns)
-    for d in "$work/run"/*/; do
-      for f in "$d"*.CNF; do
-        name=$(basename "$f" .CNF)
-        (cd "$d" && "$build/convert" --set "$name" >/dev/null 2>&1)
-      done
-    done
-    t1=$(now_ns)
-    times[loop]+="$(((t1 - t0) / 1000000)) "
   fi
+  times[$kind]+="$(((t1 - t0) / 1000000)) "
+  echo "  run $((r + 1)), $kind: $(((t1 - t0) / 1000000)) ms, load $(cut -d' ' -f1 /proc/loadavg)"
+}
+
+# The kinds alternated, each round starting one further on, so that none is always the
+# first or the last of a round.
+kinds=("${jobs[@]}")
+((loop)) && kinds+=(loop)
+declare -A times
+for ((r = 0; r < runs; ++r)); do
+  for ((k = 0; k < ${#kinds[@]}; ++k)); do
+    run_once "${kinds[$(((k + r) % ${#kinds[@]}))]}"
+  done
 done
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo
 echo "Converting $sets sets (median of $runs runs, alternated)"
-printf '%-28s %10s %10s %9s %13s\n' way ms sets/s speed-up per_job
+printf '%-28s %10s %15s %10s %9s %13s\n' way ms range sets/s speed-up per_job
 one=""
 for j in "${jobs[@]}"; do
   ms=$(printf '%s\n' ${times[$j]} | median)
   [[ -z "$one" ]] && one=$ms
-  awk -v j="$j" -v ms="$ms" -v one="$one" -v n="$sets" 'BEGIN {
-    printf "%-28s %10d %10.1f %8.2fx %12.2fx\n", "convert --batch --jobs " j, ms, n / (ms / 1000), one / ms, one / ms / j }'
+  awk -v j="$j" -v ms="$ms" -v one="$one" -v n="$sets" -v range="$(range "$j")" 'BEGIN {
+    printf "%-28s %10d %15s %10.1f %8.2fx %12.2fx\n", "convert --batch --jobs " j, ms, range, n / (ms / 1000),
+      one / ms, one / ms / j }'
 done
 if ((loop)); then
   ms=$(printf '%s\n' ${times[loop]} | median)
-  awk -v ms="$ms" -v one="$one" -v n="$sets" 'BEGIN {
-    printf "%-28s %10d %10.1f %8.2fx\n", "shell loop of convert --set", ms, n / (ms / 1000), one / ms }'
+  awk -v ms="$ms" -v one="$one" -v n="$sets" -v range="$(range loop)" 'BEGIN {
+    printf "%-28s %10d %15s %10.1f %8.2fx\n", "shell loop of convert --set", ms, range, n / (ms / 1000), one / ms }'
 fi

@@ -142,7 +142,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "%s: cannot read %s\n", program.c_str(), e.c_str());
   if (found.sets.empty()) {
     std::string where;
-    for (const fs::path& p : options.paths) where += " " + p.string();
+    for (const fs::path& p : options.paths) where.append(" ").append(p.string());
     std::fprintf(err, "%s: no data set was found under%s. Nothing was changed.\n", program.c_str(),
                  where.c_str());
     return found.errors.empty() ? 2 : 1;

@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -136,6 +139,15 @@ int Reap(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The runs that can go at once for the descriptors this process may open: each holds
+// two while it goes (its output and its errors), and a start takes four more.
+int DescriptorRoom() {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return INT32_MAX;
+  const long room = (static_cast<long>(rl.rlim_cur) - 32) / 2;
+  return room < 1 ? 1 : room > INT32_MAX ? INT32_MAX : static_cast<int>(room);
+}
+
 }  // namespace
 
 int ProcessorCount() {
@@ -155,6 +167,7 @@ int ChildRunner::Run() {
     if (!chains[i].empty()) waiting.push_back(i);
   std::vector<Running> running;
   int passed_on = 0;  // the stop signal given to the children
+  const int most = std::min(jobs, DescriptorRoom());
 
   // Starts the set at `step` of `chain`, or the next ones when a set cannot start.
   auto launch = [&](std::size_t chain, std::size_t step) {
@@ -177,7 +190,7 @@ int ChildRunner::Run() {
         for (const Running& r : running) ::kill(r.pid, passed_on);
       }
     } else {
-      while (static_cast<int>(running.size()) < jobs && !waiting.empty()) {
+      while (static_cast<int>(running.size()) < most && !waiting.empty()) {
         const std::size_t chain = waiting.front();
         waiting.pop_front();
         launch(chain, 0);

@@ -20,7 +20,7 @@ Progress::Progress(std::FILE* out, bool bar, std::size_t total, std::size_t to_r
 
 void Progress::Ended(const SetOutcome& s) {
   ++done_;
-  if (s.seconds > 0 || s.result != Result::kAlreadyConverted) ++ran_;
+  if (s.seconds > 0) ++ran_;  // a set that ran (the others took no time)
   if (!Settled(s)) ++failures_;
   if (bar_) {
     Draw();
@@ -28,8 +28,11 @@ void Progress::Ended(const SetOutcome& s) {
   }
   std::string what(ResultText(s.result));
   if (s.result == Result::kConverted && s.balanced == false) what += ", checks do not balance";
-  std::string line = "[" + std::to_string(done_) + "/" + std::to_string(total_) + "] " + s.name +
-                     " in " + s.directory.string() + ": " + what;
+  // Appended: g++ 12 -O3 takes a + chain that starts with a literal for an overlapping
+  // copy (-Wrestrict).
+  std::string line = "[";
+  line.append(std::to_string(done_)).append("/").append(std::to_string(total_)).append("] ");
+  line.append(s.name).append(" in ").append(s.directory.string()).append(": ").append(what);
   if (s.seconds > 0) line += " (" + FormatSeconds(s.seconds) + ")";
   if (!Settled(s) && !s.message.empty()) line += ": " + s.message.substr(0, s.message.find('\n'));
   std::fprintf(out_, "%s\n", line.c_str());
@@ -54,7 +57,8 @@ std::string Progress::BarLine(std::size_t width) const {
   const std::size_t room = width > tail.size() + 12 ? width - tail.size() - 2 : 10;
   const std::size_t cells = std::min<std::size_t>(room, 40);
   const std::size_t full = total_ == 0 ? cells : cells * done_ / total_;
-  std::string line = "[" + std::string(full, '#') + std::string(cells - full, '-') + "]" + tail;
+  std::string line = "[";
+  line.append(full, '#').append(cells - full, '-').append("]").append(tail);
   if (line.size() > width) line.resize(width);
   return line;
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "convert/batch/find_sets.h"
+#include "convert/batch/progress.h"
 #include "platform/stop_signal.h"
 #include "support/test_run.h"
 #include "tools/json_reader.h"
@@ -129,6 +130,8 @@ TEST(BatchFindSets, AFolderThatCannotBeReadIsSaid) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    if (::access(d.path().c_str(), R_OK | X_OK) != 0)
+      ::_exit(4);  // the scratch folder is shut to it too
     const batch::Discovery found = batch::FindSets({d.path()});
     const bool said =
         found.errors.size() == 1 && found.errors[0].find("shut: ") != std::string::npos;
@@ -138,7 +141,9 @@ TEST(BatchFindSets, AFolderThatCannotBeReadIsSaid) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::chmod((d / "shut").c_str(), 0755);
-  EXPECT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)
+    GTEST_SKIP() << "no user to whom only the folder is shut";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
@@ -301,6 +306,34 @@ TEST(BatchRun, AStopEndsTheRunningSetsAndStartsNoOther) {
     EXPECT_EQ(sets[i]["result"].text, "failed");
     EXPECT_EQ(sets[i]["message"].text, "not started: the batch was stopped");
   }
+}
+
+batch::SetOutcome Outcome(const std::string& name, batch::Result result, double seconds,
+                          std::optional<bool> balanced = std::nullopt) {
+  batch::SetOutcome s;
+  s.name = name;
+  s.result = result;
+  s.seconds = seconds;
+  s.balanced = balanced;
+  return s;
+}
+
+TEST(BatchProgress, TheBarSaysTheSetsDoneTheFailuresAndTheTimeLeftInTheWidthItHas) {
+  std::FILE* out = std::tmpfile();
+  // Five sets, one of them converted before; four to run.
+  batch::Progress p(out, true, 5, 4);
+  EXPECT_NE(p.BarLine(80).find("0/5 sets, 0 failures, time left unknown"), std::string::npos)
+      << p.BarLine(80);
+  p.Ended(Outcome("OLD", batch::Result::kAlreadyConverted, 0));
+  p.Ended(Outcome("BAD", batch::Result::kFailed, 0.5));
+  const std::string line = p.BarLine(80);
+  EXPECT_EQ(line.rfind("[################------------------------]  2/5 sets, 1 failure, ", 0), 0u)
+      << line;
+  EXPECT_NE(line.find(" left"), std::string::npos) << line;
+  for (std::size_t width : {80u, 50u, 30u, 12u}) EXPECT_LE(p.BarLine(width).size(), width) << width;
+  for (int i = 0; i < 3; ++i) p.Ended(Outcome("NEW", batch::Result::kConverted, 0.5, true));
+  EXPECT_EQ(p.BarLine(80), "[########################################]  5/5 sets, 1 failure, done");
+  std::fclose(out);
 }
 
 }  // namespace
