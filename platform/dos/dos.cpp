@@ -61,6 +61,16 @@ bool Exists(const fs::path& p) {
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// Opens a host file without its access time being kept up: a record read after a write
+// (the employee file on every pay) would otherwise make the file system note the
+// file's change once more. Only a file's owner may ask that; for others the file is
+// opened as it is.
+int OpenWithoutAccessTimes(const char* path, int flags, mode_t mode) {
+  int fd = ::open(path, flags | O_NOATIME, mode);
+  if (fd < 0 && errno == EPERM) fd = ::open(path, flags, mode);
+  return fd;
+}
+
 }  // namespace
 
 DriveMap DriveMap::Parse(std::string_view setting) {
@@ -483,7 +493,8 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
       if (::unlink(p->c_str()) != 0) return dos_.Fail(DosErrorOf(errno, true));
     }
     if (!dos_.MayChange("create", *p)) return dos_.Fail(DosErrorOf(errno, true));
-    fd = ::open(p->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = OpenWithoutAccessTimes(p->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0666);
     if (fd < 0) {
       DosError e = DosErrorOf(errno, false);
       if (errno == ENOENT) e.code = doserr::kPathNotFound;
@@ -499,9 +510,9 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
     // Opens a path without following a link; a link is then opened where it points,
     // for reading only.
     auto open_at = [&](const fs::path& path) {
-      int f = ::open(path.c_str(), flags | O_NOFOLLOW, 0666);
+      int f = OpenWithoutAccessTimes(path.c_str(), flags | O_NOFOLLOW, 0666);
       if (f < 0 && errno == ELOOP) {
-        f = ::open(path.c_str(), flags, 0666);
+        f = OpenWithoutAccessTimes(path.c_str(), flags, 0666);
         via_link = f >= 0;
       }
       return f;

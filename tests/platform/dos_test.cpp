@@ -1,5 +1,6 @@
 #include "platform/dos/dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -429,6 +430,27 @@ TEST(KeptHandles, OnlyAFewNamesAndNeverAnotherSpellingOrAProgramOpenForWriting) 
   EXPECT_EQ(ReadFirst(dos, "PRZIP.EXE"), Bytes(4, 1));
   EXPECT_EQ(OpenHostFiles(), before);
   EXPECT_EQ(dos.IoResult(), 0);
+}
+
+// Reading the user's files leaves their access times: reading a record back after
+// writing one, as for every pay, would otherwise make the file system note the file's
+// change again each time.
+TEST(RecordFileIo, ReadsLeaveTheAccessTime) {
+  ScratchDir d;
+  d.Write("ACME.PRA", Bytes(8, 1));
+  const struct timespec old_times[2] = {{1000000, 0}, {UTIME_OMIT, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (d / "ACME.PRA").c_str(), old_times, 0), 0);
+  Dos dos(DriveMap{}, d.path());
+  EXPECT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
+  RecordFile f(dos);
+  f.Assign("ACME.PRA");
+  f.Reset(4);
+  f.Write(Bytes(4, 2).data());
+  f.Close();
+  EXPECT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 2));
+  struct stat st;
+  ASSERT_EQ(::stat((d / "ACME.PRA").c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000);
 }
 
 // A reused handle is a new open for the fault plans and for the data safety's hooks.
