@@ -198,13 +198,18 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
   const int stopped = runner.Run();
   progress.Clear();
 
+  std::size_t not_started = 0;
   for (std::size_t i = 0; i < found.sets.size(); ++i) {
     if (ended[i]) continue;
     SetOutcome s = Before(found.sets[i]);
     s.result = Result::kFailed;
-    s.message = "not started: the batch was stopped";
+    s.message = kNotStarted;
     outcomes[i] = std::move(s);
+    ++not_started;
   }
+  if (not_started > 0)
+    std::fprintf(err, "%s: %zu of %zu sets not started: the batch was stopped\n", program.c_str(),
+                 not_started, found.sets.size());
   if (!bar) std::fprintf(out, "\n");
   PrintTable(outcomes, out);
   std::fflush(out);

@@ -96,8 +96,10 @@ void PrintTable(const std::vector<SetOutcome>& sets, std::FILE* out) {
   std::fprintf(out, ".\n");
 
   bool heading = false;
+  std::size_t not_started = 0;  // said once for them all
   for (const SetOutcome& s : sets) {
-    if (Settled(s) || s.message.empty()) continue;
+    if (s.message == kNotStarted) ++not_started;
+    if (Settled(s) || s.message.empty() || s.message == kNotStarted) continue;
     if (!heading) std::fprintf(out, "\n");
     heading = true;
     std::string text = s.message;
@@ -106,6 +108,9 @@ void PrintTable(const std::vector<SetOutcome>& sets, std::FILE* out) {
     std::fprintf(out, "%s in %s (%s):\n   %s\n", s.name.c_str(), s.directory.c_str(),
                  std::string(ResultText(s.result)).c_str(), text.c_str());
   }
+  if (not_started > 0)
+    std::fprintf(out, "%s%zu %s not started: the batch was stopped. Run it again for the rest.\n",
+                 heading ? "" : "\n", not_started, not_started == 1 ? "set was" : "sets were");
 }
 
 std::string SummaryJson(const std::vector<SetOutcome>& sets) {

@@ -28,6 +28,9 @@ struct SetOutcome {
   std::string message;  // the run's error lines, or its report's line, or why it did not run
 };
 
+// The message of a set that a stop left unstarted.
+inline constexpr std::string_view kNotStarted = "not started: the batch was stopped";
+
 // A set that needs nothing more: converted or converted before, and no report says
 // that a check does not balance.
 bool Settled(const SetOutcome& s);

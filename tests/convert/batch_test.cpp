@@ -16,6 +16,7 @@
 #include "convert/batch/find_sets.h"
 #include "convert/batch/progress.h"
 #include "platform/stop_signal.h"
+#include "support/dir_snapshot.h"
 #include "support/test_run.h"
 #include "tools/json_reader.h"
 
@@ -28,11 +29,6 @@ using batch::Found;
 void WriteText(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteState(const fs::path& backup, const std::string& state) {
@@ -306,6 +302,14 @@ TEST(BatchRun, AStopEndsTheRunningSetsAndStartsNoOther) {
     EXPECT_EQ(sets[i]["result"].text, "failed");
     EXPECT_EQ(sets[i]["message"].text, "not started: the batch was stopped");
   }
+  // Said once for them all.
+  EXPECT_NE(
+      r.out.find("\n2 sets were not started: the batch was stopped. Run it again for the rest.\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("convert: 2 of 3 sets not started: the batch was stopped\n"),
+            std::string::npos)
+      << r.err;
 }
 
 batch::SetOutcome Outcome(const std::string& name, batch::Result result, double seconds,

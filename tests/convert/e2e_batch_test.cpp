@@ -38,11 +38,6 @@ void MakeSets(const fs::path& root, const std::vector<SetPlace>& sets) {
   }
 }
 
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 ProgramRun Batch(const fs::path& cwd, std::vector<std::string> args) {
   args.insert(args.begin(), "--batch");
   return RunBuilt(BuiltProgram("convert"), args, cwd, "");

@@ -45,6 +45,12 @@ inline Snapshot TopFiles(const std::filesystem::path& dir) {
   return s;
 }
 
+// The bytes of one file ("" when it cannot be read).
+inline std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 inline void WriteFiles(const std::filesystem::path& dir, const Snapshot& files) {
   for (const auto& [name, bytes] : files) {
     std::ofstream out(dir / name, std::ios::binary);
