@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 const orv::CommandLineSpec kCommandLine{
     .installed_name = "orv-convert",
     .synopsis = {"[PARAMETER...]",
-                 "--set NAME [--vendor-numbers alpha|keep] [--customer-numbers alpha|keep]\n"
-                 "         [--display mono|colour] [--dry-run] [DIR]",
+                 "--set NAME [--vendor-numbers alpha|keep]\n"
+                 "         [--customer-numbers alpha|keep] [--display mono|colour]\n"
+                 "         [--dry-run] [DIR]",
                  "--batch [--jobs N] [--vendor-numbers alpha|keep]\n"
                  "         [--customer-numbers alpha|keep] [--display mono|colour]\n"
                  "         [--summary-json FILE] PATH...",
@@ -76,8 +77,8 @@ const orv::CommandLineSpec kCommandLine{
         "                  \"seconds\", \"message\"}...]}, result one of converted,\n"
         "                  already-converted, refused, failed.\n"
         "                  Example: convert --batch --summary-json books.json /srv/books\n"
-        "  --restore NAME  put the old files of the set NAME back from its backup (in DIR,\n"
-        "                  default the current directory) and remove what the\n"
+        "  --restore NAME  put the old files of the set NAME back from its backup (in\n"
+        "                  DIR, default the current directory) and remove what the\n"
         "                  conversion made. Example: convert --restore ACME\n"
         "  -h, --help      this text\n"
         "  --version       the program's version\n"
