@@ -1,7 +1,9 @@
-// The whole conversion at scale: a sample set from the built mkdataset at --scale 250
-// and 2500. At 2500 the set holds 197,500 G/L transactions, 49,995 A/P and 49,990 A/R
-// transactions, 1,992 vendors, 1,995 customers and 1,000 employees with 50,001 payroll
-// transactions; the set at 250 is ten times smaller in every one of these.
+// The whole conversion at scale: a sample set from the built mkdataset at --scale 250,
+// 2500 and 10000. At 2500 the set holds 197,500 G/L transactions, 49,995 A/P and 49,990
+// A/R transactions, 1,992 vendors, 1,995 customers and 1,000 employees with 50,001
+// payroll transactions; the set at 250 is ten times smaller in every one of these; at
+// 10000 the transactions are four times those at 2500, while vendors, customers and
+// employees stay as many.
 //
 // BM_StreamRun times the built convert on a fresh copy of the set, in stream mode with
 // the keys "ACME", Enter, "y", "y" on its standard input and its final screen going to
@@ -9,7 +11,9 @@
 // BM_Converter/<name> times one converter in process, on a TestRun whose directory holds
 // a fresh copy of the set and in which the converters it builds on have already run.
 // BM_CopySet and BM_CopyFiles/<name> copy the same old files with copy_file: the floor
-// for any pass over them.
+// for any pass over them; BM_DurableCopy and BM_DurableCopyFiles/<name> also flush the
+// copies and their folder, the floor for a run that leaves its files on disk. Run with
+// --benchmark_enable_random_interleaving=true and repetitions to alternate them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -38,7 +42,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kScales[] = {250, 2500};
+constexpr int kScales[] = {250, 2500, 10000};
+
+// Registers a benchmark at every scale.
+void AtEveryScale(benchmark::internal::Benchmark* b) {
+  b->ArgName("scale");
+  for (int scale : kScales) b->Arg(scale);
+}
 
 // The directory of the running benchmark: the build directory, which also holds the
 // built programs.
@@ -95,11 +105,32 @@ std::int64_t CopyFiles(const fs::path& from, const fs::path& to,
   return bytes;
 }
 
+// The names of the files of a folder.
+std::vector<std::string> FilesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
 // Copies every file of the set into `to`; returns their bytes.
 std::int64_t CopySet(const fs::path& from, const fs::path& to) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(from)) names.push_back(e.path().filename().string());
-  return CopyFiles(from, to, names);
+  return CopyFiles(from, to, FilesOf(from));
+}
+
+// Copies named files into a new folder and flushes the copies and the folder; returns
+// their bytes. The new folder is made and removed outside the timing.
+std::int64_t TimedDurableCopy(benchmark::State& state, const fs::path& from,
+                              const std::vector<std::string>& names) {
+  state.PauseTiming();
+  auto to = std::make_unique<testing::ScratchDir>();
+  state.ResumeTiming();
+  const std::int64_t bytes = CopyFiles(from, to->path(), names);
+  for (const std::string& n : names) host::SyncFile(to->path() / n, nullptr);
+  host::SyncDir(to->path(), nullptr);
+  state.PauseTiming();
+  to.reset();
+  state.ResumeTiming();
+  return bytes;
 }
 
 void BM_StreamRun(benchmark::State& state) {
@@ -128,12 +159,7 @@ void BM_StreamRun(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
   state.counters["peak_rss_kb"] = static_cast<double>(peak_kb);
 }
-BENCHMARK(BM_StreamRun)
-    ->ArgName("scale")
-    ->Arg(kScales[0])
-    ->Arg(kScales[1])
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_StreamRun)->Apply(AtEveryScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopySet(benchmark::State& state) {
   const testing::ScratchDir& set = SampleSet(static_cast<int>(state.range(0)));
@@ -142,12 +168,7 @@ void BM_CopySet(benchmark::State& state) {
   for (auto _ : state) bytes = CopySet(set.path(), to.path());
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_CopySet)
-    ->ArgName("scale")
-    ->Arg(kScales[0])
-    ->Arg(kScales[1])
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CopySet)->Apply(AtEveryScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The backup a run makes before its first change, on a fresh copy of the set: a copy of
 // every file (shared blocks where the file system can), the SHA-256 of each copy, the
@@ -169,32 +190,18 @@ void BM_Backup(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_Backup)->ArgName("scale")->Arg(kScales[0])->Arg(kScales[1])->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Backup)->Apply(AtEveryScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The yardstick of the backup: the same files copied and flushed, file by file, and the
 // folder flushed.
 void BM_DurableCopy(benchmark::State& state) {
   const testing::ScratchDir& set = SampleSet(static_cast<int>(state.range(0)));
+  const std::vector<std::string> names = FilesOf(set.path());
   std::int64_t bytes = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto to = std::make_unique<testing::ScratchDir>();
-    state.ResumeTiming();
-    bytes = CopySet(set.path(), to->path());
-    for (const auto& e : fs::directory_iterator(to->path())) host::SyncFile(e.path(), nullptr);
-    host::SyncDir(to->path(), nullptr);
-    state.PauseTiming();
-    to.reset();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) bytes = TimedDurableCopy(state, set.path(), names);
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_DurableCopy)
-    ->ArgName("scale")
-    ->Arg(kScales[0])
-    ->Arg(kScales[1])
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DurableCopy)->Apply(AtEveryScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One converter of the run: the old files it reads, the converters whose results it
 // builds on (run first, untimed) and the old files that those read.
@@ -271,22 +278,31 @@ void BM_CopyFiles(benchmark::State& state, const Converter& c) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+void BM_DurableCopyFiles(benchmark::State& state, const Converter& c) {
+  const testing::ScratchDir& set = SampleSet(static_cast<int>(state.range(0)));
+  std::int64_t bytes = 0;
+  for (auto _ : state) bytes = TimedDurableCopy(state, set.path(), c.old_files);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 const bool kRegistered = [] {
   for (const Converter& c : Converters()) {
     // Each timed run needs a fresh set around it: a short minimum time keeps the small
     // converters from repeating that thousands of times.
     benchmark::RegisterBenchmark((std::string("BM_Converter/") + c.name).c_str(), BM_Converter, c)
-        ->ArgName("scale")
-        ->Arg(kScales[0])
-        ->Arg(kScales[1])
+        ->Apply(AtEveryScale)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(0.05)
         ->UseRealTime();
     benchmark::RegisterBenchmark((std::string("BM_CopyFiles/") + c.name).c_str(), BM_CopyFiles, c)
-        ->ArgName("scale")
-        ->Arg(kScales[0])
-        ->Arg(kScales[1])
+        ->Apply(AtEveryScale)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((std::string("BM_DurableCopyFiles/") + c.name).c_str(),
+                                 BM_DurableCopyFiles, c)
+        ->Apply(AtEveryScale)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.05)
         ->UseRealTime();
   }
   return true;
