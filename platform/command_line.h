@@ -58,7 +58,7 @@ struct GivenOption {
 
 class CommandLine {
  public:
-  // Reads argv against the spec. --help, --version and faults are printed here, to
+  // Reads argv against `spec`. --help, --version and faults are printed here, to
   // `out` and `err`; then Proceed() is false and ExitStatus() is what the program
   // returns.
   static CommandLine Parse(int argc, const char* const* argv, const CommandLineSpec& spec,
