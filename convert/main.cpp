@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const orv::CommandLineSpec kCommandLine{
+const orv::CommandLineRules kCommandLine{
     .installed_name = "orv-convert",
     .synopsis = {"[PARAMETER...]",
                  "--set NAME [--vendor-numbers alpha|keep]\n"

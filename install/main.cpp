@@ -7,7 +7,7 @@
 #include "platform/program.h"
 
 namespace {
-const orv::CommandLineSpec kCommandLine{
+const orv::CommandLineRules kCommandLine{
     .installed_name = "orv-install",
     .synopsis = {""},
     .help = "Installs the product from its distribution disks. Drive letters stand for host\n"

@@ -30,8 +30,8 @@ std::string UsageLines(const std::string& program, const std::vector<std::string
   return usage;
 }
 
-const OptionSpec* Find(const CommandLineSpec& spec, std::string_view name) {
-  for (const OptionSpec& o : spec.options)
+const OptionRule* Find(const CommandLineRules& rules, std::string_view name) {
+  for (const OptionRule& o : rules.options)
     if (o.name == name) return &o;
   return nullptr;
 }
@@ -46,7 +46,7 @@ bool ParseWhole(const std::string& text, long* out) {
   return true;
 }
 
-std::string Choices(const OptionSpec& o) {
+std::string Choices(const OptionRule& o) {
   std::string s;
   for (std::size_t i = 0; i < o.choices.size(); ++i) {
     if (i > 0) s += i + 1 == o.choices.size() ? " or " : ", ";
@@ -56,7 +56,7 @@ std::string Choices(const OptionSpec& o) {
 }
 
 // Why a value does not do for its option; empty when it does.
-std::string ValueFault(const OptionSpec& o, const std::string& value) {
+std::string ValueFault(const OptionRule& o, const std::string& value) {
   if (!o.choices.empty()) {
     for (std::string_view c : o.choices)
       if (value == c) return {};
@@ -77,12 +77,12 @@ std::string ValueFault(const OptionSpec& o, const std::string& value) {
 
 }  // namespace
 
-CommandLine CommandLine::Parse(int argc, const char* const* argv, const CommandLineSpec& spec,
+CommandLine CommandLine::Parse(int argc, const char* const* argv, const CommandLineRules& rules,
                                std::FILE* out, std::FILE* err) {
   CommandLine cl;
   cl.err_ = err;
-  cl.program_ = ProgramName(argc, argv, spec.installed_name);
-  cl.usage_ = UsageLines(cl.program_, spec.synopsis);
+  cl.program_ = ProgramName(argc, argv, rules.installed_name);
+  cl.usage_ = UsageLines(cl.program_, rules.synopsis);
   auto stop = [&cl](int status) {
     cl.proceed_ = false;
     cl.exit_status_ = status;
@@ -102,23 +102,23 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv, const CommandL
     }
     if (word == "--help" || word == "-h") {
       std::fputs(cl.usage_.c_str(), out);
-      if (!spec.help.empty()) {
+      if (!rules.help.empty()) {
         std::fputs("\n", out);
-        std::fwrite(spec.help.data(), 1, spec.help.size(), out);
+        std::fwrite(rules.help.data(), 1, rules.help.size(), out);
       }
       std::fflush(out);
       return stop(0);
     }
     if (word == "--version") {
-      std::fprintf(out, "%.*s %s\n", static_cast<int>(spec.installed_name.size()),
-                   spec.installed_name.data(), ORV_VERSION);
+      std::fprintf(out, "%.*s %s\n", static_cast<int>(rules.installed_name.size()),
+                   rules.installed_name.data(), ORV_VERSION);
       std::fflush(out);
       return stop(0);
     }
     const std::size_t eq = word.find('=');
     const bool long_form = word.compare(0, 2, "--") == 0;
     const std::string name = long_form && eq != std::string::npos ? word.substr(0, eq) : word;
-    const OptionSpec* o = Find(spec, name);
+    const OptionRule* o = Find(rules, name);
     if (!o) {
       cl.UsageError("unknown option '" + name + "'");
       return stop(2);
@@ -150,14 +150,14 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv, const CommandL
   }
 
   const int n = static_cast<int>(cl.operands_.size());
-  if (n < spec.min_operands) {
-    cl.UsageError(spec.operands.empty() ? std::string("missing argument")
-                                        : "missing " + std::string(spec.operands));
+  if (n < rules.min_operands) {
+    cl.UsageError(rules.operands.empty() ? std::string("missing argument")
+                                         : "missing " + std::string(rules.operands));
     return stop(2);
   }
-  if (spec.max_operands != kAnyNumberOfOperands && n > spec.max_operands) {
+  if (rules.max_operands != kAnyNumberOfOperands && n > rules.max_operands) {
     cl.UsageError("unexpected argument '" +
-                  cl.operands_[static_cast<std::size_t>(spec.max_operands)] + "'");
+                  cl.operands_[static_cast<std::size_t>(rules.max_operands)] + "'");
     return stop(2);
   }
   return cl;

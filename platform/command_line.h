@@ -25,7 +25,7 @@
 namespace orv {
 
 // One option a program takes, besides --help and --version.
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;        // with its dashes: "--jobs"
   std::string_view value = {};  // what the value is called in messages ("N"); empty: a flag
   // The values allowed, when only some are ("alpha", "keep"); empty: any.
@@ -38,13 +38,13 @@ struct OptionSpec {
 
 inline constexpr int kAnyNumberOfOperands = -1;
 
-struct CommandLineSpec {
+struct CommandLineRules {
   std::string_view installed_name = {};  // what --version says: "orv-convert"
   // The usage lines, each after the program's name: "[--one-folder] DIR".
   std::vector<std::string_view> synopsis = {};
   // The rest of --help, printed after the usage lines and an empty line.
   std::string_view help = {};
-  std::vector<OptionSpec> options = {};
+  std::vector<OptionRule> options = {};
   int min_operands = 0;
   int max_operands = 0;            // kAnyNumberOfOperands: no limit
   std::string_view operands = {};  // named when some are missing: "DIR"
@@ -58,10 +58,10 @@ struct GivenOption {
 
 class CommandLine {
  public:
-  // Reads argv against `spec`. --help, --version and faults are printed here, to
+  // Reads argv against `rules`. --help, --version and faults are printed here, to
   // `out` and `err`; then Proceed() is false and ExitStatus() is what the program
   // returns.
-  static CommandLine Parse(int argc, const char* const* argv, const CommandLineSpec& spec,
+  static CommandLine Parse(int argc, const char* const* argv, const CommandLineRules& rules,
                            std::FILE* out = stdout, std::FILE* err = stderr);
 
   // False after --help or --version (status 0) or a fault (status 2).

@@ -11,7 +11,7 @@ namespace orv {
 namespace {
 
 // A program with every kind of option: flags, values, choices, numbers, operands.
-const CommandLineSpec kSpec{
+const CommandLineRules kRules{
     .installed_name = "orv-tool",
     .synopsis = {"[--dry-run] [--set NAME] [--jobs N] [--display mono|colour] [PATH...]",
                  "--restore NAME"},
@@ -30,14 +30,15 @@ struct Parsed {
   std::string out, err;
 };
 
-Parsed ParseWith(const CommandLineSpec& spec, std::vector<std::string> words) {
+Parsed ParseWith(const CommandLineRules& rules, std::vector<std::string> words) {
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   char *out_buf = nullptr, *err_buf = nullptr;
   std::size_t out_len = 0, err_len = 0;
   std::FILE* out = ::open_memstream(&out_buf, &out_len);
   std::FILE* err = ::open_memstream(&err_buf, &err_len);
-  CommandLine line = CommandLine::Parse(static_cast<int>(argv.size()), argv.data(), spec, out, err);
+  CommandLine line =
+      CommandLine::Parse(static_cast<int>(argv.size()), argv.data(), rules, out, err);
   std::fclose(out);
   std::fclose(err);
   Parsed p{line, std::string(out_buf, out_len), std::string(err_buf, err_len)};
@@ -46,7 +47,7 @@ Parsed ParseWith(const CommandLineSpec& spec, std::vector<std::string> words) {
   return p;
 }
 
-Parsed Parse(std::vector<std::string> words) { return ParseWith(kSpec, std::move(words)); }
+Parsed Parse(std::vector<std::string> words) { return ParseWith(kRules, std::move(words)); }
 
 TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndEndWithZero) {
   for (const char* help : {"--help", "-h"}) {
@@ -142,22 +143,22 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
 }
 
 TEST(CommandLine, TheNumberOfOperandsIsChecked) {
-  CommandLineSpec spec{.installed_name = "mk",
+  CommandLineRules rules{.installed_name = "mk",
                        .synopsis = {"DIR [NAME]"},
                        .min_operands = 1,
                        .max_operands = 2,
                        .operands = "DIR"};
-  Parsed none = ParseWith(spec, {"mk"});
+  Parsed none = ParseWith(rules, {"mk"});
   EXPECT_EQ(none.line.ExitStatus(), 2);
   EXPECT_EQ(none.err.substr(0, none.err.find('\n')), "mk: missing DIR");
-  Parsed three = ParseWith(spec, {"mk", "a", "b", "c"});
+  Parsed three = ParseWith(rules, {"mk", "a", "b", "c"});
   EXPECT_EQ(three.line.ExitStatus(), 2);
   EXPECT_EQ(three.err.substr(0, three.err.find('\n')), "mk: unexpected argument 'c'");
-  EXPECT_TRUE(ParseWith(spec, {"mk", "a", "b"}).line.Proceed());
+  EXPECT_TRUE(ParseWith(rules, {"mk", "a", "b"}).line.Proceed());
   // --help needs no operands.
-  EXPECT_EQ(ParseWith(spec, {"mk", "--help"}).line.ExitStatus(), 0);
+  EXPECT_EQ(ParseWith(rules, {"mk", "--help"}).line.ExitStatus(), 0);
 
-  CommandLineSpec no_operands{.installed_name = "orv-install", .synopsis = {""}};
+  CommandLineRules no_operands{.installed_name = "orv-install", .synopsis = {""}};
   Parsed extra = ParseWith(no_operands, {"install", "ACME"});
   EXPECT_EQ(extra.line.ExitStatus(), 2);
   EXPECT_EQ(extra.err,
@@ -170,7 +171,7 @@ TEST(CommandLine, AProgramsOwnFaultIsSaidTheSameWay) {
   std::size_t len = 0;
   std::FILE* err = ::open_memstream(&buf, &len);
   const char* argv[] = {"tool", "--restore", "ACME", "--set", "ACME"};
-  CommandLine line = CommandLine::Parse(5, argv, kSpec, stdout, err);
+  CommandLine line = CommandLine::Parse(5, argv, kRules, stdout, err);
   ASSERT_TRUE(line.Proceed());
   EXPECT_EQ(line.UsageError("--restore and --set do not go together"), 2);
   std::fclose(err);

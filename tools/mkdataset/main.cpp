@@ -10,7 +10,7 @@
 
 namespace {
 
-const orv::CommandLineSpec kCommandLine{
+const orv::CommandLineRules kCommandLine{
     .installed_name = "mkdataset",
     .synopsis = {"[--scale N] [--unusual] [--stale-tax-tables] [--unusual-batches]",
                  "          [--duplicate-account] DIR [NAME]"},

@@ -11,7 +11,7 @@
 
 namespace {
 
-const orv::CommandLineSpec kCommandLine{
+const orv::CommandLineRules kCommandLine{
     .installed_name = "mkdistdisks",
     .synopsis = {"[--one-folder] DIR"},
     .help = "Writes the sample distribution disks of ORVANTA 1.0 into DIR: the folders DISK1\n"

@@ -78,7 +78,7 @@ constexpr char kHelp[] =
     "check that does not balance, or a file of the set that could not be read or told\n"
     "apart; 2 wrong arguments, or a FILE that cannot be read or has no known layout.\n";
 
-const orv::CommandLineSpec kCommandLine{
+const orv::CommandLineRules kCommandLine{
     .installed_name = "orvdump",
     .synopsis = {"[--old | --new] [--as EXT] [--format text|csv|json] [--headers] [--hex]\n"
                  "               [--from N] [--to N] FILE",
