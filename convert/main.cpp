@@ -27,7 +27,7 @@ const orv::CommandLineRules kCommandLine{
                  "         [--dry-run] [DIR]",
                  "--batch [--jobs N] [--vendor-numbers alpha|keep]\n"
                  "         [--customer-numbers alpha|keep] [--display mono|colour]\n"
-                 "         [--summary-json FILE] PATH...",
+                 "         [--dry-run] [--summary-json FILE] PATH...",
                  "--restore NAME [DIR]"},
     .help =
         "Converts one company's data set, in the current directory, to the new version's\n"
@@ -58,7 +58,12 @@ const orv::CommandLineRules kCommandLine{
         "                  configuration file holds (default: ORV_DISPLAY, else colour)\n"
         "  --dry-run       with --set: convert a copy in a temporary folder, show its\n"
         "                  screen and report, and leave DIR exactly as it was.\n"
+        "                  With --batch: each set so, in a copy of its own; the table\n"
+        "                  and the summary give what the batch would, marked as a dry\n"
+        "                  run (\"Dry run: nothing in these directories was changed.\";\n"
+        "                  \"dry_run\": true), with the batch's exit status.\n"
         "                  Example: convert --set ACME --dry-run\n"
+        "                  Example: convert --batch --dry-run /srv/books\n"
         "  --batch         convert every data set under the folders PATH... (and their\n"
         "                  subfolders), each by a run of its own as --set does, several\n"
         "                  at a time, the sets of one folder one after the other; a\n"
@@ -74,8 +79,8 @@ const orv::CommandLineRules kCommandLine{
         "  --summary-json FILE\n"
         "                  with --batch: also write the results to FILE as JSON:\n"
         "                  {\"sets\": [{\"name\", \"directory\", \"result\", \"balanced\",\n"
-        "                  \"seconds\", \"message\"}...]}, result one of converted,\n"
-        "                  already-converted, refused, failed.\n"
+        "                  \"seconds\", \"message\"}...], \"dry_run\": false}, result one\n"
+        "                  of converted, already-converted, refused, failed.\n"
         "                  Example: convert --batch --summary-json books.json /srv/books\n"
         "  --restore NAME  put the old files of the set NAME back from its backup (in\n"
         "                  DIR, default the current directory) and remove what the\n"
@@ -98,7 +103,10 @@ const orv::CommandLineRules kCommandLine{
                 {.name = "--dry-run"},
                 {.name = "--batch"},
                 {.name = "--jobs", .value = "N", .number = true, .min = 1, .max = 4096},
-                {.name = "--summary-json", .value = "FILE"}},
+                {.name = "--summary-json", .value = "FILE"},
+                // Not for people: where a dry run of --batch converts its copy and
+                // leaves it for the batch to read (see dry_run.h).
+                {.name = "--dry-run-folder", .value = "FOLDER"}},
     .min_operands = 0,
     .max_operands = orv::kAnyNumberOfOperands,
     .operands = "PARAMETER",
@@ -133,7 +141,7 @@ int ConvertGivenSet(char* program, const orv::GivenAnswers& given, int video_mod
 
 // convert --batch: the sets under the paths, each converted by this program with --set.
 int ConvertBatch(const orv::CommandLine& line) {
-  for (const char* not_with_batch : {"--set", "--restore", "--dry-run"})
+  for (const char* not_with_batch : {"--set", "--restore", "--dry-run-folder"})
     if (line.Has(not_with_batch))
       return line.UsageError(std::string(not_with_batch) + " does not go with --batch");
   if (line.Operands().empty()) return line.UsageError("--batch needs at least one PATH");
@@ -144,6 +152,7 @@ int ConvertBatch(const orv::CommandLine& line) {
   for (const char* answer : {"--vendor-numbers", "--customer-numbers", "--display"})
     if (auto v = line.Value(answer)) options.set_options.push_back(std::string(answer) + "=" + *v);
   options.program_name = line.Program();
+  options.dry_run = line.Has("--dry-run");
   return orv::batch::RunBatch(options, stdout, stderr);
 }
 
@@ -161,6 +170,8 @@ int main(int argc, char** argv) {
        {"--vendor-numbers", "--customer-numbers", "--display", "--dry-run"})
     if (line.Has(only_with_set) && !with_set)
       return line.UsageError(std::string(only_with_set) + " goes with --set");
+  if (line.Has("--dry-run-folder") && !line.Has("--dry-run"))
+    return line.UsageError("--dry-run-folder goes with --dry-run");
   if (with_set && line.Has("--restore"))
     return line.UsageError("--set and --restore do not go together");
 
@@ -188,7 +199,9 @@ int main(int argc, char** argv) {
     if (auto d = line.Value("--display"))
       video = *d == "mono" ? orv::kVideoMono : orv::kVideoColour;
     auto convert = [&] { return ConvertGivenSet(argv[0], given, video); };
-    if (line.Has("--dry-run")) return orv::DryRun(dir, *name, convert, stdout, stderr);
+    if (line.Has("--dry-run"))
+      return orv::DryRun(dir, *name, convert, stdout, stderr,
+                         line.Value("--dry-run-folder").value_or(""));
     if (::chdir(dir.c_str()) != 0) {
       std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), dir.c_str(),
                    std::strerror(errno));

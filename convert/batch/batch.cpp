@@ -10,6 +10,9 @@
 #include "convert/batch/outcome.h"
 #include "convert/batch/progress.h"
 #include "convert/reconcile/report.h"
+#include "convert/safety/backup.h"
+#include "convert/safety/dry_run.h"
+#include "platform/dos/host_files.h"
 #include "platform/stop_signal.h"
 
 namespace orv::batch {
@@ -57,15 +60,17 @@ std::string Joined(const std::string& a, const std::string& b) {
   return a + "\n" + b;
 }
 
-// What a set's run did, from its exit status and what its directory now says.
-SetOutcome Outcome(const FoundSet& set, const ChildEnd& end, const std::string& program) {
+// What a set's run did, from its exit status and what the directory it ran in now
+// says of the set (`now`: FindConverted there): the set's own directory, or the copy
+// a dry run converted.
+SetOutcome Outcome(const FoundSet& set, const ChildEnd& end, const std::string& program,
+                   const std::optional<ConvertedSet>& now) {
   SetOutcome s;
   s.name = set.name;
   s.directory = set.directory;
   s.seconds = end.seconds;
   const std::string errors = ErrorLines(end.err, program);
   const std::string report = ReportLine(end.out);
-  const std::optional<ConvertedSet> now = FindConverted(set.directory, set.name);
   if (end.status == 0) {
     // Converted, and its checks balance (unless its report says otherwise).
     s.result = Result::kConverted;
@@ -98,6 +103,32 @@ SetOutcome Outcome(const FoundSet& set, const ChildEnd& end, const std::string& 
     s.message = "ended with exit status " + std::to_string(end.status);
   }
   return s;
+}
+
+// A dry run's message as it stands for the set's own directory: a clause that sends
+// the user into the backup folder is left out where that folder was the copy's alone
+// (its report always is; putting the set back from it is, unless the set's directory
+// has a backup of its own, from a run that did not end).
+std::string ForTheSetsDirectory(const std::string& message, const FoundSet& set) {
+  const std::string folder = BackupFolder(fs::path(), set.name).filename().string();
+  const std::string report_file = folder + "/" + reconcile::kReportText;
+  std::error_code ec;
+  const bool own_backup = fs::is_directory(BackupFolder(set.directory, set.name), ec);
+  std::string out;
+  for (std::string line : Lines(message)) {
+    const std::size_t at = line.find(folder);
+    const bool report =
+        at != std::string::npos && line.compare(at, report_file.size(), report_file) == 0;
+    if (at != std::string::npos && (report || !own_backup)) {
+      const std::size_t colon = line.rfind(": ", at), semicolon = line.rfind("; ", at);
+      const std::size_t cut = colon == std::string::npos       ? semicolon
+                              : semicolon == std::string::npos ? colon
+                                                               : std::max(colon, semicolon);
+      if (cut != std::string::npos) line.resize(cut);
+    }
+    out = Joined(out, line);
+  }
+  return out;
 }
 
 SetOutcome Before(const FoundSet& set) {
@@ -161,6 +192,29 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     ++to_run;
   }
 
+  // A dry run converts each set in a copy of its own, in a folder of the batch's that
+  // goes with the batch however it ends (short of SIGKILL); the runs' copies are in it.
+  struct DryRunFolder {
+    fs::path path;
+    ~DryRunFolder() {
+      if (!path.empty()) host::RemoveTree(path, nullptr);
+    }
+  } dry;
+  if (options.dry_run && to_run > 0) {
+    int e = 0;
+    dry.path = MakeTemporaryFolder("orv-dry-batch-", &e);
+    if (dry.path.empty()) {
+      std::fprintf(err,
+                   "%s: no temporary folder for the dry run can be made: %s. Nothing was run.\n",
+                   program.c_str(), std::strerror(e));
+      return 2;
+    }
+  }
+  // Where the run of set i converts it: its own directory, or its copy.
+  auto work = [&](std::size_t i) {
+    return options.dry_run ? dry.path / std::to_string(i) : found.sets[i].directory;
+  };
+
   const bool bar = options.progress == ProgressKind::kBar ||
                    (options.progress == ProgressKind::kAuto && ::isatty(::fileno(out)));
   Progress progress(out, bar, found.sets.size(), to_run);
@@ -188,11 +242,21 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     c.program = options.program;
     c.argv = {program, "--set=" + s.name};
     c.argv.insert(c.argv.end(), options.set_options.begin(), options.set_options.end());
+    if (options.dry_run) {
+      c.argv.push_back("--dry-run");
+      c.argv.push_back("--dry-run-folder=" + work(i).string());
+    }
     c.directory = s.directory;
     return c;
   };
   runner.ended = [&](std::size_t i, const ChildEnd& end) {
-    report_end(i, Outcome(found.sets[i], end, program));
+    const FoundSet& set = found.sets[i];
+    SetOutcome s = Outcome(set, end, program, FindConverted(work(i), set.name));
+    if (options.dry_run) {
+      s.message = ForTheSetsDirectory(s.message, set);
+      host::RemoveTree(work(i), nullptr);
+    }
+    report_end(i, std::move(s));
   };
   runner.tick = [&] { progress.Tick(); };
   const int stopped = runner.Run();
@@ -211,14 +275,16 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "%s: %zu of %zu sets not started: the batch was stopped\n", program.c_str(),
                  not_started, found.sets.size());
   if (!bar) std::fprintf(out, "\n");
-  PrintTable(outcomes, out);
+  PrintTable(outcomes, options.dry_run, out);
   std::fflush(out);
 
   int status = found.errors.empty() ? 0 : 1;
   for (const SetOutcome& s : outcomes)
     if (!Settled(s)) status = 1;
   if (options.summary_json) {
-    if (int e = reconcile::WriteWholeFile(*options.summary_json, SummaryJson(outcomes)); e != 0) {
+    if (int e = reconcile::WriteWholeFile(*options.summary_json,
+                                          SummaryJson(outcomes, options.dry_run));
+        e != 0) {
       std::fprintf(err, "%s: the summary could not be written to %s: %s\n", program.c_str(),
                    options.summary_json->c_str(), std::strerror(e));
       status = 1;

@@ -59,7 +59,7 @@ std::string TimeText(const SetOutcome& s) {
 
 }  // namespace
 
-void PrintTable(const std::vector<SetOutcome>& sets, std::FILE* out) {
+void PrintTable(const std::vector<SetOutcome>& sets, bool dry_run, std::FILE* out) {
   struct Row {
     std::string cells[5];
   };
@@ -94,6 +94,7 @@ void PrintTable(const std::vector<SetOutcome>& sets, std::FILE* out) {
                count[3]);
   if (unbalanced > 0) std::fprintf(out, "; %zu with checks that do not balance", unbalanced);
   std::fprintf(out, ".\n");
+  if (dry_run) std::fprintf(out, "%s\n", std::string(kDryRunLine).c_str());
 
   bool heading = false;
   std::size_t not_started = 0;  // said once for them all
@@ -113,7 +114,7 @@ void PrintTable(const std::vector<SetOutcome>& sets, std::FILE* out) {
                  heading ? "" : "\n", not_started, not_started == 1 ? "set was" : "sets were");
 }
 
-std::string SummaryJson(const std::vector<SetOutcome>& sets) {
+std::string SummaryJson(const std::vector<SetOutcome>& sets, bool dry_run) {
   using reconcile::JsonString;
   std::string j = "{\"sets\": [";
   for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -127,7 +128,8 @@ std::string SummaryJson(const std::vector<SetOutcome>& sets) {
          ", \"balanced\": " + (s.balanced ? (*s.balanced ? "true" : "false") : "null") +
          ", \"seconds\": " + seconds + ", \"message\": " + JsonString(s.message) + "}";
   }
-  j += sets.empty() ? "]}\n" : "\n]}\n";
+  j += sets.empty() ? "]" : "\n]";
+  j += dry_run ? ", \"dry_run\": true}\n" : ", \"dry_run\": false}\n";
   return j;
 }
 

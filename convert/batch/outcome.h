@@ -1,7 +1,9 @@
 #pragma once
 // What became of each set of a batch, as the table at the end shows it and as the
 // summary in JSON gives it to programs:
-//   {"sets": [{"name", "directory", "result", "balanced", "seconds", "message"}, ...]}
+//   {"sets": [{"name", "directory", "result", "balanced", "seconds", "message"}, ...],
+//    "dry_run": false}
+// A dry run's results are those of the sets converted in copies ("dry_run": true).
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -35,11 +37,16 @@ inline constexpr std::string_view kNotStarted = "not started: the batch was stop
 // that a check does not balance.
 bool Settled(const SetOutcome& s);
 
-// The table: set, directory, result, checks balanced, time; the counts of each result;
-// then the messages of the sets that were not converted.
-void PrintTable(const std::vector<SetOutcome>& sets, std::FILE* out);
+// The table: set, directory, result, checks balanced, time; the counts of each result
+// (and that nothing was changed, after a dry run); then the messages of the sets that
+// were not converted.
+void PrintTable(const std::vector<SetOutcome>& sets, bool dry_run, std::FILE* out);
 
-std::string SummaryJson(const std::vector<SetOutcome>& sets);
+// The line under the counts after a dry run.
+inline constexpr std::string_view kDryRunLine =
+    "Dry run: nothing in these directories was changed.";
+
+std::string SummaryJson(const std::vector<SetOutcome>& sets, bool dry_run);
 
 // "1.2 s", "3:05" (minutes and seconds), "1:02:05".
 std::string FormatSeconds(double seconds);

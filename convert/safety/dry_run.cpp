@@ -1,7 +1,9 @@
 #include "convert/safety/dry_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,58 +11,96 @@
 #include "convert/safety/safe_run.h"
 #include "convert/safety/set_files.h"
 #include "platform/dos/host_files.h"
+#include "platform/stop_signal.h"
 
 namespace orv {
 
 namespace fs = std::filesystem;
 
-int DryRun(const fs::path& dir, const std::string& name, const std::function<int()>& convert,
-           std::FILE* out, std::FILE* err) {
+fs::path MakeTemporaryFolder(std::string_view prefix, int* error) {
   const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/orv-dry-run-XXXXXX";
+  std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/";
+  pattern.append(prefix).append("XXXXXX");
   if (::mkdtemp(pattern.data()) == nullptr) {
-    std::fprintf(err, "No temporary folder for the dry run can be made: %s.\n",
+    *error = errno;
+    return {};
+  }
+  *error = 0;
+  return pattern;
+}
+
+namespace {
+
+// Copies the set's files and its backup folder from `dir` into `copy`, under the
+// directory's lock so that no conversion changes them meanwhile. 0, or the status
+// of the dry run when they could not all be copied (the reason is said on `err`).
+int CopySet(const fs::path& dir, const std::string& name, const fs::path& copy, std::FILE* err) {
+  DirectoryLock lock(dir);
+  if (!lock.Held()) {
+    std::fprintf(err, "Another conversion is running in %s; try again when it has ended.\n",
+                 dir.c_str());
+    return 2;
+  }
+  const SetListing files = ListSetFiles(dir, name);
+  for (const std::vector<std::string>* names : {&files.own, &files.shared})
+    for (const std::string& n : *names) {
+      if (StopSignal() != 0) return 128 + StopSignal();
+      std::error_code ec;
+      if (!fs::is_regular_file(dir / n, ec)) continue;  // the run in the copy refuses what it must
+      if (int e = host::CopyFile(dir / n, copy / n, nullptr)) {
+        std::fprintf(err, "%s cannot be copied for the dry run: %s.\n", n.c_str(),
+                     std::strerror(e));
+        return 2;
+      }
+    }
+  std::error_code ec;
+  const fs::path backup = BackupFolder(dir, name);
+  if (fs::is_directory(backup, ec)) {
+    fs::copy(backup, copy / backup.filename(), fs::copy_options::recursive, ec);
+  } else {
+    ec.clear();
+  }
+  if (ec) {
+    std::fprintf(err, "The backup folder cannot be copied for the dry run: %s.\n",
+                 ec.message().c_str());
+    return 2;
+  }
+  return StopSignal() != 0 ? 128 + StopSignal() : 0;
+}
+
+}  // namespace
+
+int DryRun(const fs::path& dir, const std::string& name, const std::function<int()>& convert,
+           std::FILE* out, std::FILE* err, const fs::path& keep_in) {
+  // A stop asked for while the set is copied ends the dry run here, with its copy
+  // removed, rather than the program on the spot with the copy left behind.
+  InstallStopSignals();
+  std::error_code abs_ec;
+  fs::path copy = keep_in.empty() ? keep_in : fs::absolute(keep_in, abs_ec);
+  if (copy.empty()) {
+    int e = 0;
+    copy = MakeTemporaryFolder("orv-dry-run-", &e);
+    if (copy.empty()) {
+      std::fprintf(err, "No temporary folder for the dry run can be made: %s.\n", std::strerror(e));
+      return 2;
+    }
+  } else if (::mkdir(copy.c_str(), 0700) != 0) {
+    std::fprintf(err, "The dry run cannot make its folder %s: %s.\n", copy.c_str(),
                  std::strerror(errno));
     return 2;
   }
-  const fs::path copy = pattern;
   struct Remove {
     fs::path p;
-    ~Remove() { host::RemoveTree(p, nullptr); }
-  } remove{copy};
+    ~Remove() {
+      if (!p.empty()) host::RemoveTree(p, nullptr);
+    }
+  } remove{keep_in.empty() ? copy : fs::path()};
 
-  {
-    // While the files are copied, no conversion may change them.
-    DirectoryLock lock(dir);
-    if (!lock.Held()) {
-      std::fprintf(err, "Another conversion is running in %s; try again when it has ended.\n",
-                   dir.c_str());
-      return 2;
-    }
-    const SetListing files = ListSetFiles(dir, name);
-    for (const std::vector<std::string>* names : {&files.own, &files.shared})
-      for (const std::string& n : *names) {
-        std::error_code ec;
-        if (!fs::is_regular_file(dir / n, ec))
-          continue;  // the run in the copy refuses what it must
-        if (int e = host::CopyFile(dir / n, copy / n, nullptr)) {
-          std::fprintf(err, "%s cannot be copied for the dry run: %s.\n", n.c_str(),
-                       std::strerror(e));
-          return 2;
-        }
-      }
-    std::error_code ec;
-    const fs::path backup = BackupFolder(dir, name);
-    if (fs::is_directory(backup, ec)) {
-      fs::copy(backup, copy / backup.filename(), fs::copy_options::recursive, ec);
-    } else {
-      ec.clear();
-    }
-    if (ec) {
-      std::fprintf(err, "The backup folder cannot be copied for the dry run: %s.\n",
-                   ec.message().c_str());
-      return 2;
-    }
+  if (const int status = CopySet(dir, name, copy, err); status != 0) {
+    if (status > 128)
+      std::fprintf(err, "The dry run of %s was stopped by signal %d; nothing was changed.\n",
+                   name.c_str(), status - 128);
+    return status;
   }
 
   std::error_code ec;
@@ -70,12 +110,13 @@ int DryRun(const fs::path& dir, const std::string& name, const std::function<int
     return 2;
   }
   const int status = convert();
-  std::string report;
-  if (host::ReadSmallFile(BackupFolder(copy, name) / "report.txt", &report))
-    std::fputs(report.c_str(), out);
   if (::chdir(back.c_str()) != 0) {
     // The folder the program started in is gone: nothing of the set depends on it.
   }
+  if (!keep_in.empty()) return status;
+  std::string report;
+  if (host::ReadSmallFile(BackupFolder(copy, name) / "report.txt", &report))
+    std::fputs(report.c_str(), out);
   std::fprintf(
       out, "Dry run: %s in %s was converted in a copy; nothing in that directory was changed.\n",
       name.c_str(), dir.c_str());

@@ -6,12 +6,26 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
+// A new folder of its own under $TMPDIR (else /tmp), named `prefix` and six random
+// characters; empty, with *error set to the errno, when none can be made.
+std::filesystem::path MakeTemporaryFolder(std::string_view prefix, int* error);
+
 // `convert` runs the conversion in the current directory and gives its exit status.
-// The status of the dry run is that status (2 when nothing could be copied).
+// The status of the dry run is that status (2 when nothing could be copied, 128 + n
+// when signal n stopped it before the conversion began).
+//
+// With `keep_in`, the copy is made in that folder instead, which must not exist yet (it
+// is made, so that nothing already there is ever converted or overwritten), and it is
+// left there for the caller, who reads the copy's result and removes it. Neither the
+// report nor the dry run's closing line is written then: what the run writes is the
+// converted set's screen and its report's line, as a run in the set's directory
+// writes them. This is how `convert --batch --dry-run` learns what became of each set.
 int DryRun(const std::filesystem::path& dir, const std::string& name,
-           const std::function<int()>& convert, std::FILE* out, std::FILE* err);
+           const std::function<int()>& convert, std::FILE* out, std::FILE* err,
+           const std::filesystem::path& keep_in = {});
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -161,27 +162,41 @@ TEST(BatchReport, TheWordOfTheWholeReportNotOfACheck) {
   for (const auto& c : cases) EXPECT_EQ(batch::ReportBalanced(c.json), c.balanced) << c.json;
 }
 
+// The folder a stand-in converts in: its own directory, or the folder a dry run is
+// given, made as the dry run makes it ($w).
+const char kWorkFolder[] =
+    "w=.\n"
+    "for a; do case \"$a\" in --dry-run-folder=*) w=${a#--dry-run-folder=}; "
+    "mkdir \"$w\" || exit 9;; esac; done\n";
+
+// $TMPDIR set to a folder of the test's while it lives, so that what is left there
+// can be seen.
+class TemporaryFolderHere {
+ public:
+  explicit TemporaryFolderHere(const fs::path& dir) {
+    if (const char* t = std::getenv("TMPDIR")) old_ = t;
+    fs::create_directories(dir);
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TemporaryFolderHere() {
+    if (old_) {
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
 TEST(BatchRun, EachRunsEndBecomesItsResult) {
-  ScratchDir d;
-  // The stand-in: its answer options passed on, in the set's folder; what it does is
-  // read from files beside the set.
-  batch::BatchOptions o;
-  o.program =
-      Script(d,
-             "name=${1#--set=}\n"
-             "[ \"$2\" = --vendor-numbers=keep ] && [ -f \"$name.GLT\" ] || { echo \"convert: "
-             "wrong run $*\" >&2; "
-             "exit 9; }\n"
-             "if [ -f \"$name.done\" ]; then mkdir -p \"$name.orv-backup\"; "
-             "printf 'done\\n2030-01-02 03:04:05\\n' > \"$name.orv-backup/state\"; fi\n"
-             "[ -f \"$name.report\" ] && cp \"$name.report\" \"$name.orv-backup/report.json\"\n"
-             "[ -f \"$name.says\" ] && cat \"$name.says\" >&2\n"
-             "[ -f \"$name.out\" ] && cat \"$name.out\"\n"
-             "[ -f \"$name.kill\" ] && kill -KILL $$\n"
-             "exit $(cat \"$name.exit\")\n");
-  o.set_options = {"--vendor-numbers=keep"};
-  o.jobs = 4;
-  o.paths = {d / "sets"};
   struct Case {
     std::string name;
     int exit;
@@ -192,6 +207,9 @@ TEST(BatchRun, EachRunsEndBecomesItsResult) {
     std::string result;
     const char* balanced;  // "true", "false", "null"
     std::string message;
+    // The message of a dry run, where it differs: what sends the user into a backup
+    // folder that only the copy had is left out.
+    std::string dry_message = {};
   };
   const std::vector<Case> cases = {
       {"CLEAN", 0, true, "", "", "All 3 checks balance.", "converted", "true",
@@ -199,52 +217,101 @@ TEST(BatchRun, EachRunsEndBecomesItsResult) {
       // The report's own word counts.
       {"REPORTED", 0, true, R"({"balanced": false})", "", "", "converted", "false", ""},
       {"DIFFERS", 1, true, R"({"balanced": false})", "",
-       "1 of 3 checks do not balance: see report.txt", "converted", "false",
-       "1 of 3 checks do not balance: see report.txt"},
+       "1 of 3 checks do not balance: see DIFFERS.orv-backup/report.txt", "converted", "false",
+       "1 of 3 checks do not balance: see DIFFERS.orv-backup/report.txt",
+       "1 of 3 checks do not balance"},
       {"FAILED", 1, false, "",
-       "convert: FAILED.GLT: Disk read error\nconvert: FAILED was not converted\n", "", "failed",
-       "null", "FAILED.GLT: Disk read error\nFAILED was not converted"},
+       "convert: FAILED.GLT: Disk read error\nconvert: FAILED was not converted completely: run "
+       "convert again to put FAILED back from FAILED.orv-backup and convert it afresh\n",
+       "", "failed", "null",
+       "FAILED.GLT: Disk read error\nFAILED was not converted completely: run convert again to "
+       "put FAILED back from FAILED.orv-backup and convert it afresh",
+       "FAILED.GLT: Disk read error\nFAILED was not converted completely"},
       {"BEFORE", 2, true, "", "convert: BEFORE was converted on ...\n", "", "already-converted",
-       "null", "converted on 2030-01-02 03:04:05; its old files are in BEFORE.orv-backup"},
+       "null", "converted on 2030-01-02 03:04:05; its old files are in BEFORE.orv-backup",
+       "converted on 2030-01-02 03:04:05"},
       {"REFUSED", 2, false, "", "convert: Another conversion is running in this directory\n", "",
        "refused", "null", "Another conversion is running in this directory"},
       {"KILLED", 0, false, "", "", "", "failed", "null", "ended by signal 9 (Killed)"},
       {"ODD", 7, false, "", "", "", "failed", "null", "ended with exit status 7"},
+      // A run that did not end left a backup in the set's own directory: putting the
+      // set back from it is what the user can do, after a dry run too.
+      {"HALF", 1, false, "",
+       "convert: HALF was not converted completely: run convert again to put HALF back from "
+       "HALF.orv-backup\n",
+       "", "failed", "null",
+       "HALF was not converted completely: run convert again to put HALF back from "
+       "HALF.orv-backup"},
   };
-  for (const Case& c : cases) {
-    const fs::path dir = d / "sets" / c.name;
-    WriteText(dir / (c.name + ".GLT"), "old");
-    WriteText(dir / (c.name + ".exit"), std::to_string(c.exit));
-    WriteText(dir / (c.name + ".out"), "the last screen\n\n" + c.last + "\n");
-    if (c.done) WriteText(dir / (c.name + ".done"), "");
-    if (!c.report.empty()) WriteText(dir / (c.name + ".report"), c.report);
-    if (!c.says.empty()) WriteText(dir / (c.name + ".says"), c.says);
-    if (c.name == "KILLED") WriteText(dir / (c.name + ".kill"), "");
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "batch");
+    ScratchDir d;
+    const TemporaryFolderHere tmp(d / "tmp");
+    // The stand-in: its answer options passed on, in the set's folder; what it does is
+    // read from files beside the set, what it leaves goes where it converts.
+    batch::BatchOptions o;
+    o.program = Script(
+        d,
+        std::string("name=${1#--set=}\n"
+                    "[ \"$2\" = --vendor-numbers=keep ] && [ -f \"$name.GLT\" ] && "
+                    "[ \"$3\" = \"") +
+            (dry ? "--dry-run" : "") + "\" ] || { echo \"convert: wrong run $*\" >&2; exit 9; }\n" +
+            kWorkFolder +
+            "if [ -f \"$name.done\" ]; then mkdir -p \"$w/$name.orv-backup\"; "
+            "printf 'done\\n2030-01-02 03:04:05\\n' > \"$w/$name.orv-backup/state\"; fi\n"
+            "[ -f \"$name.report\" ] && cp \"$name.report\" \"$w/$name.orv-backup/report.json\"\n"
+            "[ -f \"$name.says\" ] && cat \"$name.says\" >&2\n"
+            "[ -f \"$name.out\" ] && cat \"$name.out\"\n"
+            "[ -f \"$name.kill\" ] && kill -KILL $$\n"
+            "exit $(cat \"$name.exit\")\n");
+    o.set_options = {"--vendor-numbers=keep"};
+    o.jobs = 4;
+    o.paths = {d / "sets"};
+    o.dry_run = dry;
+    for (const Case& c : cases) {
+      const fs::path dir = d / "sets" / c.name;
+      WriteText(dir / (c.name + ".GLT"), "old");
+      WriteText(dir / (c.name + ".exit"), std::to_string(c.exit));
+      WriteText(dir / (c.name + ".out"), "the last screen\n\n" + c.last + "\n");
+      if (c.done) WriteText(dir / (c.name + ".done"), "");
+      if (!c.report.empty()) WriteText(dir / (c.name + ".report"), c.report);
+      if (!c.says.empty()) WriteText(dir / (c.name + ".says"), c.says);
+      if (c.name == "KILLED") WriteText(dir / (c.name + ".kill"), "");
+      if (c.name == "HALF") WriteState(dir / "HALF.orv-backup", "in progress");
+    }
+    const Snapshot before = TakeSnapshot(d / "sets");
+    const BatchRun r = RunWith(o, d / "summary.json");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    ASSERT_EQ(r.summary["sets"].items.size(), cases.size()) << r.out << r.err;
+    EXPECT_EQ(r.summary["dry_run"].boolean, dry);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const Json* s = nullptr;
+      for (const Json& j : r.summary["sets"].items)
+        if (j["name"].text == c.name) s = &j;
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ((*s)["result"].text, c.result);
+      const Json& b = (*s)["balanced"];
+      EXPECT_EQ(b.type == Json::Type::Null ? "null"
+                : b.boolean                ? "true"
+                                           : "false",
+                std::string(c.balanced));
+      EXPECT_EQ((*s)["message"].text, dry && !c.dry_message.empty() ? c.dry_message : c.message);
+      EXPECT_EQ((*s)["directory"].text, (d / "sets" / c.name).string());
+    }
+    // Each set that needs the user's hand, on standard error as one line.
+    EXPECT_NE(r.err.find("convert: FAILED in " + (d / "sets" / "FAILED").string() +
+                         ": failed: FAILED.GLT: Disk read error\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("CLEAN"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find(batch::kDryRunLine) != std::string::npos, dry) << r.out;
+    if (dry) {
+      // Every copy is gone, the killed run's too, and the sets are as they were.
+      EXPECT_EQ(Entries(d / "tmp"), std::vector<std::string>{});
+      EXPECT_EQ(TakeSnapshot(d / "sets"), before);
+    }
   }
-  const BatchRun r = RunWith(o, d / "summary.json");
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
-  ASSERT_EQ(r.summary["sets"].items.size(), cases.size()) << r.out << r.err;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Json* s = nullptr;
-    for (const Json& j : r.summary["sets"].items)
-      if (j["name"].text == c.name) s = &j;
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ((*s)["result"].text, c.result);
-    const Json& b = (*s)["balanced"];
-    EXPECT_EQ(b.type == Json::Type::Null ? "null"
-              : b.boolean                ? "true"
-                                         : "false",
-              std::string(c.balanced));
-    EXPECT_EQ((*s)["message"].text, c.message);
-    EXPECT_EQ((*s)["directory"].text, (d / "sets" / c.name).string());
-  }
-  // Each set that needs the user's hand, on standard error as one line.
-  EXPECT_NE(r.err.find("convert: FAILED in " + (d / "sets" / "FAILED").string() +
-                       ": failed: FAILED.GLT: Disk read error\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.err.find("CLEAN"), std::string::npos) << r.err;
 }
 
 TEST(BatchRun, NAtATimeAndTheSetsOfAFolderOneAfterTheOther) {
@@ -283,33 +350,40 @@ TEST(BatchRun, NAtATimeAndTheSetsOfAFolderOneAfterTheOther) {
 }
 
 TEST(BatchRun, AStopEndsTheRunningSetsAndStartsNoOther) {
-  ScratchDir d;
-  batch::BatchOptions o;
-  // The first run asks the batch to stop, then waits to be stopped itself.
-  o.program = Script(d, "kill -TERM $PPID\nexec sleep 30\n");
-  o.jobs = 1;
-  o.paths = {d / "sets"};
-  for (const char* dir : {"a", "b", "c"}) WriteText(d / "sets" / dir / "ACME.GLT", "old");
-  const BatchRun r = RunWith(o, d / "summary.json");
-  ClearStopSignal();
-  EXPECT_EQ(r.status, 128 + SIGTERM);
-  ASSERT_EQ(r.summary["sets"].items.size(), 3u) << r.out << r.err;
-  const auto& sets = r.summary["sets"].items;
-  EXPECT_EQ(sets[0]["result"].text, "failed");
-  EXPECT_EQ(sets[0]["message"].text, "ended by signal 15 (Terminated)");
-  EXPECT_LT(sets[0]["seconds"].Number(), 20);
-  for (int i : {1, 2}) {
-    EXPECT_EQ(sets[i]["result"].text, "failed");
-    EXPECT_EQ(sets[i]["message"].text, "not started: the batch was stopped");
+  for (const bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "batch");
+    ScratchDir d;
+    const TemporaryFolderHere tmp(d / "tmp");
+    batch::BatchOptions o;
+    // The first run asks the batch to stop, then waits to be stopped itself.
+    o.program = Script(d, std::string(kWorkFolder) + "kill -TERM $PPID\nexec sleep 30\n");
+    o.jobs = 1;
+    o.paths = {d / "sets"};
+    o.dry_run = dry;
+    for (const char* dir : {"a", "b", "c"}) WriteText(d / "sets" / dir / "ACME.GLT", "old");
+    const BatchRun r = RunWith(o, d / "summary.json");
+    ClearStopSignal();
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    // The copy of the run that was stopped is gone with the batch's folder.
+    EXPECT_EQ(Entries(d / "tmp"), std::vector<std::string>{});
+    ASSERT_EQ(r.summary["sets"].items.size(), 3u) << r.out << r.err;
+    const auto& sets = r.summary["sets"].items;
+    EXPECT_EQ(sets[0]["result"].text, "failed");
+    EXPECT_EQ(sets[0]["message"].text, "ended by signal 15 (Terminated)");
+    EXPECT_LT(sets[0]["seconds"].Number(), 20);
+    for (int i : {1, 2}) {
+      EXPECT_EQ(sets[i]["result"].text, "failed");
+      EXPECT_EQ(sets[i]["message"].text, "not started: the batch was stopped");
+    }
+    // Said once for them all.
+    EXPECT_NE(r.out.find(
+                  "\n2 sets were not started: the batch was stopped. Run it again for the rest.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("convert: 2 of 3 sets not started: the batch was stopped\n"),
+              std::string::npos)
+        << r.err;
   }
-  // Said once for them all.
-  EXPECT_NE(
-      r.out.find("\n2 sets were not started: the batch was stopped. Run it again for the rest.\n"),
-      std::string::npos)
-      << r.out;
-  EXPECT_NE(r.err.find("convert: 2 of 3 sets not started: the batch was stopped\n"),
-            std::string::npos)
-      << r.err;
 }
 
 batch::SetOutcome Outcome(const std::string& name, batch::Result result, double seconds,

@@ -2,9 +2,12 @@
 // command, each exactly as its own run would, a failure that leaves the others alone,
 // a re-run that converts only what is left, and command lines it refuses.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "convert/gl/gl_layouts.h"
 #include "support/dir_snapshot.h"
@@ -155,6 +158,119 @@ TEST(ConvertBatch, AFailedSetShowsInTheTableAndTheSummaryAndTheRestConvert) {
                                                 {"two/GAMMA", "already-converted"}}));
 }
 
+TEST(ConvertBatch, ADryRunGivesTheBatchsResultsAndChangesNothing) {
+  ScratchDir root, real, reports, tmp;
+  MakeSets(root.path(), {{"one", "ACME"},
+                         {"one", "BETA"},
+                         {"two", "GAMMA"},
+                         {"two", "DELTA"},
+                         {"two", "EPSILON"},
+                         {"three", "HOTEL"}});
+  // One record of BETA's G/L transactions: the run cannot read the file.
+  const fs::path glt = root / "one" / "BETA.GLT";
+  const std::string whole = ReadText(glt);
+  { std::ofstream(glt, std::ios::binary | std::ios::trunc) << whole.substr(0, OldGlt::kSize); }
+  // Two files of DELTA whose names differ only in case: refused.
+  fs::copy_file(root / "two" / "DELTA.CHR", root / "two" / "delta.chr");
+  // EPSILON was converted before.
+  const ProgramRun epsilon =
+      RunBuilt(BuiltProgram("convert"), {"--set", "EPSILON"}, root / "two", "");
+  ASSERT_EQ(epsilon.exit_code, 0) << epsilon.out;
+  // The same folders, for the batch that converts them.
+  fs::copy(root.path(), real.path(), fs::copy_options::recursive);
+
+  const std::map<std::string, std::string> tmpdir = {{"TMPDIR", tmp.path().string()}};
+  const Snapshot before = TakeSnapshot(root.path());
+  const ProgramRun dry = RunBuilt(BuiltProgram("convert"),
+                                  {"--batch", "--dry-run", "--jobs", "2", "--summary-json",
+                                   (reports / "dry.json").string(), "one", "two"},
+                                  root.path(), "", tmpdir);
+  EXPECT_EQ(dry.exit_code, 1) << dry.out;
+  // Every byte and every name as it was, and no copy left in the temporary folder.
+  EXPECT_EQ(TakeSnapshot(root.path()), before);
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+  EXPECT_NE(dry.out.find("5 sets: 2 converted, 1 already converted, 1 refused, 1 failed.\n"
+                         "Dry run: nothing in these directories was changed.\n"),
+            std::string::npos)
+      << dry.out;
+  EXPECT_NE(dry.out.find("convert: BETA in one: failed: BETA.GLT: Disk read error\n"),
+            std::string::npos)
+      << dry.out;
+
+  const ProgramRun batch = Batch(real.path(), {"--jobs", "2", "--summary-json",
+                                               (reports / "real.json").string(), "one", "two"});
+  EXPECT_EQ(batch.exit_code, 1) << batch.out;
+  const Json dry_summary = ParseJson(ReadText(reports / "dry.json"));
+  const Json real_summary = ParseJson(ReadText(reports / "real.json"));
+  EXPECT_TRUE(dry_summary["dry_run"].boolean);
+  EXPECT_EQ(real_summary["dry_run"].type, Json::Type::Bool);
+  EXPECT_FALSE(real_summary["dry_run"].boolean);
+  EXPECT_EQ(Results(dry_summary),
+            (std::map<std::string, std::string>{{"one/ACME", "converted"},
+                                                {"one/BETA", "failed"},
+                                                {"two/DELTA", "refused"},
+                                                {"two/EPSILON", "already-converted"},
+                                                {"two/GAMMA", "converted"}}));
+  // Set by set what the batch gives: the result, the checks, and the message without
+  // a pointer into the backup folder, which only the copy had.
+  EXPECT_EQ(Results(dry_summary), Results(real_summary));
+  for (const Json& r : real_summary["sets"].items) {
+    const std::string& name = r["name"].text;
+    SCOPED_TRACE(name);
+    const Json* d = SetIn(dry_summary, r["directory"].text, name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ((*d)["balanced"].type, r["balanced"].type);
+    EXPECT_EQ((*d)["balanced"].boolean, r["balanced"].boolean);
+    const std::string& message = (*d)["message"].text;
+    if (r["result"].text == "converted") {
+      EXPECT_EQ(message, r["message"].text.substr(0, r["message"].text.find(": see ")));
+    }
+    if (name != "EPSILON") {
+      EXPECT_EQ(message.find(".orv-backup"), std::string::npos) << message;
+    }
+  }
+  EXPECT_NE((*SetIn(dry_summary, "one", "BETA"))["message"].text.find("BETA.GLT: Disk read error"),
+            std::string::npos);
+
+  // A dry run whose sets all convert and balance ends with 0, and changes nothing either.
+  const ProgramRun three =
+      RunBuilt(BuiltProgram("convert"), {"--batch", "--dry-run", "three"}, root.path(), "", tmpdir);
+  EXPECT_EQ(three.exit_code, 0) << three.out;
+  EXPECT_EQ(TakeSnapshot(root.path()), before);
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+TEST(ConvertBatch, ADryRunStoppedBySignalLeavesNothingBehind) {
+  ScratchDir root, tmp;
+  for (const char* dir : {"a", "b", "c"}) {
+    const ProgramRun made =
+        RunBuilt(BuiltProgram("mkdataset"), {"--scale", "200", (root / dir).string(), "ACME"},
+                 root.path(), "");
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+  }
+  const Snapshot before = TakeSnapshot(root.path());
+  const pid_t pid =
+      StartBuilt(BuiltProgram("convert"), {"--batch", "--dry-run", "--jobs", "1", "."}, root.path(),
+                 "", {{"TMPDIR", tmp.path().string()}});
+  ASSERT_GT(pid, 0);
+  // Stopped once the first set's dry run has made its copy's folder (the set is being
+  // copied or converted).
+  bool started = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !started && std::chrono::steady_clock::now() < until;) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(tmp.path(), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      started = started || it->path().filename() == "0";
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(started);
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitBuilt(pid), 128 + SIGTERM);
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+  EXPECT_EQ(TakeSnapshot(root.path()), before);
+}
+
 TEST(ConvertBatch, BadArgumentsAreRefusedWithStatusTwoAndNothingChanged) {
   ScratchDir root;
   MakeSets(root.path(), {{"books", "ACME"}});
@@ -176,7 +292,8 @@ TEST(ConvertBatch, BadArgumentsAreRefusedWithStatusTwoAndNothingChanged) {
       {{"--summary-json", "s.json"}, "--summary-json goes with --batch"},
       {{"--batch", "--set", "ACME", "books"}, "--set does not go with --batch"},
       {{"--batch", "--restore", "ACME", "books"}, "--restore does not go with --batch"},
-      {{"--batch", "--dry-run", "books"}, "--dry-run does not go with --batch"},
+      {{"--batch", "--dry-run", "missing"}, "missing: no such folder"},
+      {{"--batch", "--dry-run-folder", "x", "books"}, "--dry-run-folder does not go with --batch"},
       {{"--batch", "missing"}, "missing: no such folder"},
       {{"--batch", "books", "books/ACME.GLT"}, "books/ACME.GLT is not a folder"},
       {{"--batch", "--summary-json", "nowhere/s.json", "books"}, "nowhere/s.json: no such folder"},

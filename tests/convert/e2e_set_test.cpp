@@ -70,6 +70,10 @@ TEST(ConvertSet, RefusesWhatItCannotTakeAndTouchesNothing) {
       {{"--vendor-numbers", "keep"}, "--vendor-numbers goes with --set"},
       {{"--frobnicate"}, "--frobnicate"},
       {{"--set", "ACME", "one", "two"}, "at most one directory"},
+      {{"--set", "ACME", "--dry-run-folder", "x"}, "--dry-run-folder goes with --dry-run"},
+      // A dry run never converts in a folder that is there already: this one holds the set.
+      {{"--set", "ACME", "--dry-run", "--dry-run-folder", "."},
+       "The dry run cannot make its folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
