@@ -1,11 +1,15 @@
 #include "platform/dos/dos.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -65,6 +69,51 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 // (the employee file on every pay) would otherwise make the file system note the
 // file's change once more. Only a file's owner may ask that; for others the file is
 // opened as it is.
+// The status of a file without its times: what an open needs (kind, identity, mode,
+// owner, size). Asking for a file's change time makes the file system keep that time
+// to the nanosecond from then on, so that every later write must note the file's
+// change anew; the employee file is written for every pay.
+int StatusWithoutTimes(int dirfd, const char* path, int flags, struct stat* st) {
+  struct statx x;
+  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID |
+                              STATX_INO | STATX_SIZE;
+  if (::statx(dirfd, path, flags, kWanted, &x) != 0) return -1;
+  *st = {};
+  st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  st->st_ino = x.stx_ino;
+  st->st_mode = x.stx_mode;
+  st->st_nlink = x.stx_nlink;
+  st->st_uid = x.stx_uid;
+  st->st_gid = x.stx_gid;
+  st->st_size = static_cast<off_t>(x.stx_size);
+  return 0;
+}
+int StatusOfPath(const fs::path& p, struct stat* st) {
+  return StatusWithoutTimes(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, st);
+}
+int StatusOfHandle(int fd, struct stat* st) {
+  return StatusWithoutTimes(fd, "", AT_EMPTY_PATH, st);
+}
+
+// The kernel's word on watched files comes as a signal, so that looking for it costs
+// nothing while there is none: the handler only counts, and each Dos reads its own
+// watches when the count has moved since it last looked.
+std::atomic<unsigned> g_watch_word{0};
+extern "C" void OnWatchWord(int) { g_watch_word.fetch_add(1, std::memory_order_release); }
+
+bool SignalOnWord(int fd) {
+  static const bool handled = [] {
+    struct sigaction sa {};
+    sa.sa_handler = OnWatchWord;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(SIGIO, &sa, nullptr) == 0;
+  }();
+  if (!handled || ::fcntl(fd, F_SETOWN, ::getpid()) != 0) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+}
+
 int OpenWithoutAccessTimes(const char* path, int flags, mode_t mode) {
   int fd = ::open(path, flags | O_NOATIME, mode);
   if (fd < 0 && errno == EPERM) fd = ::open(path, flags, mode);
@@ -414,22 +463,38 @@ void Dos::CloseAll() {
   const std::vector<RecordFile*> files = open_files_;
   for (RecordFile* f : files) f->Release();
   CloseKeptFiles();
+  StopWatching();
+  watch_failed_ = false;  // a later start may watch again
 }
 
 void Dos::CloseKeptFiles() {
-  for (KeptFile& k : kept_) ::close(k.fd);
+  for (KeptFile& k : kept_) {
+    ::close(k.fd);
+    Unwatch(k.watch);
+  }
   kept_.clear();
 }
 
 void Dos::Keep(KeptFile f) {
+  auto forget = [this](KeptFile& k) {
+    ::close(k.fd);
+    Unwatch(k.watch);
+  };
   auto same = std::find_if(kept_.begin(), kept_.end(),
                            [&f](const KeptFile& k) { return k.name == f.name; });
   if (same != kept_.end()) {
-    ::close(same->fd);
+    forget(*same);
     kept_.erase(same);
   } else if (kept_.size() == kKeptFiles) {
-    ::close(kept_.front().fd);
+    forget(kept_.front());
     kept_.erase(kept_.begin());
+  }
+  if (f.watch < 0) {
+    Watch(f);
+  } else if (watch_fd_ < 0 || Changed(f.watch, f.dir_watch)) {
+    // Changed while it was open (or the word was lost): the next open looks it up anew.
+    forget(f);
+    return;
   }
   kept_.push_back(std::move(f));
 }
@@ -440,15 +505,115 @@ bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct s
   if (it == kept_.end()) return false;
   KeptFile k = std::move(*it);
   kept_.erase(it);
-  // One status read of the path: the cheap proof that opening the name now would open
-  // this same file.
-  if (::lstat(k.path.c_str(), st) == 0 && S_ISREG(st->st_mode) && HostFileId::Of(*st) == k.id &&
-      (k.writable || !writable)) {
+  bool same = false;
+  if (k.watch >= 0) {
+    // No word from the kernel: the name still leads to this file, with its mode and
+    // owner. Its size is asked for when it is needed (st_size -1), since a write from
+    // outside may have changed it.
+    const unsigned word = g_watch_word.load(std::memory_order_acquire);
+    if (word != watch_word_seen_) {
+      watch_word_seen_ = word;
+      ReadWatches();
+    }
+    if (watch_fd_ >= 0 && !Changed(k.watch, k.dir_watch)) {
+      *st = {};
+      st->st_dev = k.id.dev;
+      st->st_ino = k.id.ino;
+      st->st_mode = k.id.mode;
+      st->st_uid = k.id.uid;
+      st->st_gid = k.id.gid;
+      st->st_nlink = k.links;
+      st->st_size = -1;
+      same = true;
+    }
+  } else {
+    // One status read of the path: the proof that opening the name now would open this
+    // same file.
+    same = StatusOfPath(k.path, st) == 0 && S_ISREG(st->st_mode) && HostFileId::Of(*st) == k.id;
+  }
+  if (same && (k.writable || !writable)) {
     *out = std::move(k);
     return true;
   }
   ::close(k.fd);
+  Unwatch(k.watch);
   return false;
+}
+
+void Dos::Watch(KeptFile& f) {
+  if (watch_failed_ || !watch_kept_files) return;
+  if (watch_fd_ < 0) {
+    watch_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_fd_ < 0 || !SignalOnWord(watch_fd_)) {
+      StopWatching();
+      watch_failed_ = true;
+      return;
+    }
+  }
+  ReadWatches();
+  if (watch_fd_ < 0) return;
+  const fs::path dir = f.path.parent_path();
+  int dir_watch = -1;
+  auto it = dir_watches_.find(dir);
+  if (it != dir_watches_.end() && !changed_watches_.count(it->second)) {
+    dir_watch = it->second;
+  } else {
+    dir_watch =
+        ::inotify_add_watch(watch_fd_, dir.c_str(), IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
+    if (dir_watch < 0) return;
+    dir_watches_[dir] = dir_watch;
+  }
+  // A file that another name of it watches already goes without (its word would end
+  // with the other name's).
+  const int watch = ::inotify_add_watch(watch_fd_, f.path.c_str(),
+                                        IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW |
+                                            IN_MASK_CREATE);
+  if (watch < 0) return;
+  // The watch is on what the path names now: its word counts only when that is still
+  // the file of the handle.
+  struct stat st;
+  if (StatusOfPath(f.path, &st) != 0 || HostFileId::Of(st) != f.id) {
+    ::inotify_rm_watch(watch_fd_, watch);
+    return;
+  }
+  f.watch = watch;
+  f.dir_watch = dir_watch;
+}
+
+void Dos::Unwatch(int watch) {
+  if (watch < 0 || watch_fd_ < 0) return;
+  ::inotify_rm_watch(watch_fd_, watch);
+  changed_watches_.erase(watch);
+}
+
+void Dos::ReadWatches() {
+  if (watch_fd_ < 0) return;
+  alignas(struct inotify_event) char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(watch_fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nothing more to tell
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+      if (e->mask & IN_Q_OVERFLOW) {
+        // Word was lost: nothing kept can be trusted any more, and reuses look at the
+        // path from now on.
+        CloseKeptFiles();
+        StopWatching();
+        watch_failed_ = true;
+        return;
+      }
+      changed_watches_.insert(e->wd);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+    }
+  }
+}
+
+void Dos::StopWatching() {
+  if (watch_fd_ >= 0) ::close(watch_fd_);
+  watch_fd_ = -1;
+  dir_watches_.clear();
+  changed_watches_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -463,6 +628,8 @@ void RecordFile::Release() {
   if (fd_ < 0) return;
   FlushBuffer();
   ::close(fd_);
+  dos_.Unwatch(watch_);
+  watch_ = dir_watch_ = -1;
   fd_ = -1;
   buf_.clear();
   std::erase(dos_.open_files_, this);
@@ -478,6 +645,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   bool via_link = false;
   bool keepable = false;  // opened under the name as spelt
   bool noted_written = false;
+  int watch = -1, dir_watch = -1;  // a kept handle's watches
   fs::path host;
   if (create) {
     dos_.CloseKeptFiles();
@@ -500,7 +668,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
       if (errno == ENOENT) e.code = doserr::kPathNotFound;
       return dos_.Fail(e);
     }
-    ::fstat(fd, &ost);
+    StatusOfHandle(fd, &ost);
     host = *p;
     dos_.written_.insert(host);
     noted_written = true;
@@ -530,15 +698,18 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
       host = std::move(kept.path);
       noted_written = kept.noted_written;
       keepable = true;
+      watch = kept.watch;
+      dir_watch = kept.dir_watch;
     } else if (auto spelt = dos_.SpeltPath(name_)) {
       fd = open_at(*spelt);
       host = *spelt;
-      if (fd >= 0) ::fstat(fd, &ost);
+      if (fd >= 0) StatusOfHandle(fd, &ost);
       keepable = fd >= 0;
     }
     if (fd >= 0) {
       if (S_ISDIR(ost.st_mode) || (IsReadOnly(ost) && !read_only)) {
         ::close(fd);
+        dos_.Unwatch(watch);
         return dos_.Fail({doserr::kAccessDenied});
       }
     }
@@ -562,7 +733,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
         if (errno == ENOENT) e.code = doserr::kPathNotFound;
         return dos_.Fail(e);
       }
-      ::fstat(fd, &ost);
+      StatusOfHandle(fd, &ost);
       host = *p;
     }
   }
@@ -573,10 +744,14 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   noted_written_ = noted_written;
   keepable_ = keepable && !via_link;
   id_ = Dos::HostFileId::Of(ost);
+  links_ = ost.st_nlink;
+  watch_ = watch;
+  dir_watch_ = dir_watch;
   record_size_ = record_size;
   read_only_ = read_only;
   pos_ = 0;
-  size_ = static_cast<std::uint64_t>(ost.st_size);
+  size_known_ = ost.st_size >= 0;
+  size_ = size_known_ ? static_cast<std::uint64_t>(ost.st_size) : 0;
   buf_.clear();
   buf_start_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
@@ -608,11 +783,52 @@ bool RecordFile::FlushBuffer() {
   return true;
 }
 
+std::uint64_t RecordFile::Size() {
+  if (!size_known_) {
+    // The host file's end, or further where buffered writes reach.
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end >= 0) size_ = std::max(size_, static_cast<std::uint64_t>(end));
+    size_known_ = true;
+  }
+  return size_;
+}
+
+bool RecordFile::SplitFromOtherNames() {
+  // The copy is made beside the file under a hidden name and renamed over it; the
+  // handle then moves to the copy. Nothing is buffered for writing yet.
+  std::string copy_name(1, '.');
+  copy_name.append(host_path_.filename().string()).append(".split");
+  const fs::path copy = host_path_.parent_path() / copy_name;
+  ::unlink(copy.c_str());
+  int e = host::CopyFile(host_path_, copy, dos_.trace);
+  if (e == 0) e = host::RenameFile(copy, host_path_, dos_.trace);
+  int fd = -1;
+  struct stat st {};
+  if (e == 0) {
+    fd = OpenWithoutAccessTimes(host_path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 || StatusOfHandle(fd, &st) != 0) e = errno;
+  }
+  if (e != 0) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(copy.c_str());
+    dos_.Fail(DosErrorOf(e, true));
+    return false;
+  }
+  ::close(fd_);
+  fd_ = fd;
+  // The old handle's watches were on the file that keeps the other names.
+  dos_.Unwatch(watch_);
+  watch_ = dir_watch_ = -1;
+  id_ = Dos::HostFileId::Of(st);
+  links_ = st.st_nlink;
+  return true;
+}
+
 void RecordFile::Read(void* record) {
   if (!dos_.Begin(DosOp::kRead, name_)) return;
   if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
   std::uint64_t rs = record_size_;
-  if (pos_ + rs > size_) return dos_.Fail({doserr::kDiskReadError});
+  if (pos_ + rs > Size()) return dos_.Fail({doserr::kDiskReadError});
   if (!(pos_ >= buf_start_ && pos_ + rs <= buf_start_ + buf_.size())) {
     if (!FlushBuffer()) return;
     // Reading on where the window ends doubles the window; a read after a seek away
@@ -649,6 +865,7 @@ void RecordFile::Write(const void* record) {
   if (read_only_ || via_link_) return dos_.Fail({doserr::kAccessDenied});
   if (!wrote_) {
     if (!dos_.MayChange("write", host_path_)) return dos_.Fail(DosErrorOf(errno, true));
+    if (links_ > 1 && !SplitFromOtherNames()) return;
     wrote_ = true;
     if (!noted_written_) dos_.written_.insert(host_path_);
     noted_written_ = true;
@@ -689,7 +906,7 @@ std::int32_t RecordFile::FileSize() {
     dos_.Fail({doserr::kFileNotOpen});
     return 0;
   }
-  return static_cast<std::int32_t>(size_ / record_size_);
+  return static_cast<std::int32_t>(Size() / record_size_);
 }
 
 std::int32_t RecordFile::FilePos() {
@@ -703,7 +920,7 @@ std::int32_t RecordFile::FilePos() {
 
 bool RecordFile::Eof() {
   if (dos_.pending_ != 0 || fd_ < 0) return true;
-  return pos_ / record_size_ >= size_ / record_size_;
+  return pos_ / record_size_ >= Size() / record_size_;
 }
 
 void RecordFile::Close() {
@@ -718,9 +935,13 @@ void RecordFile::Close() {
   // a file that may be a program (an archive on the distribution disks) is kept only
   // when it was opened for reading.
   if (ok && keepable_ && (read_only_ || (id_.mode & 0111) == 0)) {
-    dos_.Keep({name_, std::move(host_path_), fd, !read_only_, noted_written_, id_});
+    dos_.Keep({name_, std::move(host_path_), fd, !read_only_, noted_written_, id_, links_, watch_,
+               dir_watch_});
+    watch_ = dir_watch_ = -1;
     return;
   }
+  dos_.Unwatch(watch_);
+  watch_ = dir_watch_ = -1;
   int r = ::close(fd);
   int e = errno;
   if (ok && r != 0) dos_.Fail(DosErrorOf(e, true));

@@ -131,6 +131,9 @@ class Dos {
   std::function<bool(const std::filesystem::path&)> allow_change;
   // When set, notes every host change and flush in order (tests of the durable order).
   HostTrace* trace = nullptr;
+  // Whether kept handles are watched by the kernel (see RecordFile); without, each
+  // reuse looks at the file's path. For tests of both ways.
+  bool watch_kept_files = true;
   // The host files created or written through DOS since the start, as they are named
   // now (a rename moves the name, an erase drops it).
   const std::set<std::filesystem::path>& WrittenFiles() const { return written_; }
@@ -159,6 +162,9 @@ class Dos {
     bool writable = false;       // opened for reading and writing
     bool noted_written = false;  // its path is among written_
     HostFileId id;
+    nlink_t links = 1;     // the names the file had
+    int watch = -1;        // the kernel's watch on the file, or -1 (see ReadWatches)
+    int dir_watch = -1;    // the watch on its folder, or -1
   };
   static constexpr std::size_t kKeptFiles = 4;  // the files kept, the least recent closed first
   void Keep(KeptFile f);
@@ -166,6 +172,21 @@ class Dos {
   // file with the same mode and owner (*st: its status now), and when it was opened for
   // writing if `writable` is asked; otherwise closes it (if there is one) and gives false.
   bool TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st);
+  // The kernel's word on the kept files: a watch on each kept file (its names, links,
+  // mode, owner) and on its folder (moved or removed), so that a reused handle needs
+  // no look at its path. Watches go with the handle while the file is open again, and
+  // end when the handle is really closed. Without watches (none to be had, or word was
+  // lost) each reuse looks at the path instead.
+  void Watch(KeptFile& f);
+  void Unwatch(int watch);
+  // Takes the word the kernel has given since the last look: the watches it names
+  // are changed for good.
+  void ReadWatches();
+  bool Changed(int watch, int dir_watch) const {
+    return watch < 0 || changed_watches_.count(watch) != 0 ||
+           (dir_watch >= 0 && changed_watches_.count(dir_watch) != 0);
+  }
+  void StopWatching();
 
   // Starts a counted operation on `name`: false (and the operation is not done)
   // when a result is pending or a planned fault hits it.
@@ -197,6 +218,11 @@ class Dos {
   std::string failed_name_;
   std::set<std::filesystem::path> written_;
   std::vector<KeptFile> kept_;  // least recently closed first
+  int watch_fd_ = -1;
+  bool watch_failed_ = false;  // no watches can be had: reuses look at the path
+  std::map<std::filesystem::path, int> dir_watches_;
+  std::set<int> changed_watches_;
+  unsigned watch_word_seen_ = 0;  // the count of signals with word when last looked
 };
 
 // A file of fixed-size records numbered from 0, opened in DOS mode 2 (read and
@@ -212,12 +238,16 @@ class Dos {
 // closed for every record (the employee file for each pay, the chart for each budget)
 // then cost no host open and close. The DOS close and the open stay operations of
 // their own, counted and open to planned faults; a reused handle counts as a new open
-// (the first write after it asks Dos::allow_change again). On reuse the name's host
-// path is looked at: the handle is used only while the path still names the same
-// regular file with the same mode and owner, so that a file deleted, replaced,
-// linked or made read-only behind the program's back is opened afresh, or found
-// missing, exactly as a new open would. Reads and writes go to the host file itself,
-// so changes made to it from outside are seen as through a new handle. Only files
+// (the first write after it asks Dos::allow_change again). The handle is used only
+// while the name still names the same regular file with the same mode, owner and
+// links, so that a file deleted, replaced, linked, moved with its folder or made
+// read-only behind the program's back is opened afresh, or found missing, exactly as
+// a new open would. The kernel says so: a kept file and its folder are watched, and
+// its word arrives as a signal, so that a reuse without word costs no system call;
+// where no watch can be had, each reuse looks at the path. Reads and writes go to the
+// host file itself, and a reused handle asks for the file's size when it is first
+// needed, so that changes made to the file from outside are seen as through a new
+// handle. Only files
 // opened under their name as spelt, and not through a link, are kept, and a file with
 // execute rights only when it was opened for reading (no program can be started while
 // a handle is open on it for writing).
@@ -253,6 +283,10 @@ class RecordFile {
   void Open(bool create, std::uint16_t record_size, bool read_only = false);
   bool FlushBuffer();
   void Release();
+  // Before the first write to a file that has other names as well (an old file whose
+  // backup is a link to it): the file is copied under its own name and the copy is
+  // written, so that the other names keep the bytes they had.
+  bool SplitFromOtherNames();
 
   Dos& dos_;
   std::string name_;
@@ -264,10 +298,17 @@ class RecordFile {
   bool noted_written_ = false;  // host_path_ is among the Dos's written files
   bool keepable_ = false;       // the handle may be kept after a DOS close
   Dos::HostFileId id_;
+  nlink_t links_ = 1;    // the names the file had when it was opened
+  int watch_ = -1;       // the kept handle's watches (see Dos::Watch), carried while open
+  int dir_watch_ = -1;
   std::uint16_t record_size_ = 128;
   bool read_only_ = false;
   std::uint64_t pos_ = 0;   // byte position
   std::uint64_t size_ = 0;  // byte size, including buffered writes
+  // Whether size_ holds the host file's size; a reused handle asks for it only when it
+  // is needed (until then size_ is how far buffered writes reach).
+  bool size_known_ = true;
+  std::uint64_t Size();
   // One window of the file: bytes [buf_start_, buf_start_ + buf_.size()).
   std::vector<std::uint8_t> buf_;
   std::uint64_t buf_start_ = 0;

@@ -242,7 +242,9 @@ int OpenHostFiles(const std::filesystem::path& on = {}) {
   int n = 0;
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
-    if (on.empty() || std::filesystem::read_symlink(e.path(), ec) == on) ++n;
+    const std::filesystem::path to = std::filesystem::read_symlink(e.path(), ec);
+    // Files only: the kernel's watch on the kept files is no host file.
+    if (on.empty() ? to.is_absolute() : to == on) ++n;
   }
   return n;
 }
@@ -290,65 +292,136 @@ TEST(KeptHandles, ADosCloseKeepsTheHostHandleForTheNextOpenOfTheName) {
 }
 
 // Whatever happens to a file between a DOS close and the next open, the open finds
-// what an open with a new handle would find.
+// what an open with a new handle would find: with the kernel's word on the kept files,
+// and with a look at the path when there is none.
 TEST(KeptHandles, AnOpenAfterAChangeFromOutsideFindsWhatANewOpenWould) {
   struct Case {
     const char* change;
     std::function<void(const ScratchDir&)> make;
     std::uint16_t reset_result;  // opened for reading and writing
+    std::int32_t size;           // its size in records then (when it opens)
     Bytes first;                 // the first record then read (when it opens)
   };
   const Case cases[] = {
       {"deleted",
-       [](const ScratchDir& d) { std::filesystem::remove(d / "ACME.GLA"); },
+       [](const ScratchDir& d) { std::filesystem::remove(d / "BOOKS/ACME.GLA"); },
        doserr::kFileNotFound,
+       0,
+       {}},
+      {"deleted by another program",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(std::system(("rm " + (d / "BOOKS/ACME.GLA").string()).c_str()), 0);
+       },
+       doserr::kFileNotFound,
+       0,
        {}},
       {"rewritten in place",
        [](const ScratchDir& d) {
-         d.Write("ACME.GLA", Bytes{9, 9, 9, 9, 8, 8, 8, 8});
+         d.Write("BOOKS/ACME.GLA", Bytes{9, 9, 9, 9, 8, 8, 8, 8});
        },
        0,
+       2,
        {9, 9, 9, 9}},
+      {"grown by another program",
+       [](const ScratchDir& d) {
+         ASSERT_EQ(std::system(("printf abcd >> " + (d / "BOOKS/ACME.GLA").string()).c_str()), 0);
+       },
+       0,
+       3,
+       {1, 2, 3, 4}},
       {"replaced by another file",
        [](const ScratchDir& d) {
-         d.Write("OTHER", Bytes{7, 7, 7, 7});
-         std::filesystem::rename(d / "OTHER", d / "ACME.GLA");
+         d.Write("BOOKS/OTHER", Bytes{7, 7, 7, 7});
+         std::filesystem::rename(d / "BOOKS/OTHER", d / "BOOKS/ACME.GLA");
        },
        0,
+       1,
        {7, 7, 7, 7}},
       {"shortened",
-       [](const ScratchDir& d) { std::filesystem::resize_file(d / "ACME.GLA", 0); },
+       [](const ScratchDir& d) { std::filesystem::resize_file(d / "BOOKS/ACME.GLA", 0); },
+       0,
        0,
        {0xEE, 0xEE, 0xEE, 0xEE}},
       {"made read-only",
-       [](const ScratchDir& d) { ::chmod((d / "ACME.GLA").c_str(), 0444); },
+       [](const ScratchDir& d) { ::chmod((d / "BOOKS/ACME.GLA").c_str(), 0444); },
        doserr::kAccessDenied,
+       0,
        {}},
       {"replaced by a folder",
        [](const ScratchDir& d) {
-         std::filesystem::remove(d / "ACME.GLA");
-         std::filesystem::create_directory(d / "ACME.GLA");
+         std::filesystem::remove(d / "BOOKS/ACME.GLA");
+         std::filesystem::create_directory(d / "BOOKS/ACME.GLA");
        },
        doserr::kAccessDenied,
+       0,
+       {}},
+      {"its folder moved away",
+       [](const ScratchDir& d) {
+         std::filesystem::rename(d / "BOOKS", d / "MOVED");
+         std::filesystem::create_directory(d / "BOOKS");
+       },
+       doserr::kFileNotFound,
+       0,
        {}},
   };
-  for (const Case& c : cases) {
+  for (const bool watched : {true, false}) {
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.change) + (watched ? "" : " (no watches)");
+      ScratchDir d;
+      std::filesystem::create_directory(d / "BOOKS");
+      const std::filesystem::path books = d / "BOOKS";
+      d.Write("BOOKS/ACME.GLA", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+      Dos dos(DriveMap{}, books);
+      dos.watch_kept_files = watched;
+      ASSERT_EQ(ReadFirst(dos, "ACME.GLA"), (Bytes{1, 2, 3, 4})) << what;
+      ASSERT_EQ(dos.IoResult(), 0);
+      c.make(d);
+      RecordFile f(dos);
+      f.Assign("ACME.GLA");
+      f.Reset(4);
+      EXPECT_EQ(dos.IoResult(), c.reset_result) << what;
+      if (c.reset_result != 0) continue;
+      EXPECT_EQ(f.FileSize(), c.size) << what;
+      Bytes r(4, 0xEE);
+      f.Read(r.data());
+      EXPECT_EQ(r, c.first) << what;
+      EXPECT_EQ(dos.IoResult(), c.first[0] == 0xEE ? doserr::kDiskReadError : 0) << what;
+      f.Close();
+    }
+  }
+}
+
+// A file that has another name too (the backup of an old file is a link to it) is
+// never written in place: its first write goes to a copy made under its own name, so
+// that the other name keeps the bytes it had; when no copy can be made, the write
+// fails and both stay as they were.
+TEST(RecordFileIo, AFileWithAnotherNameIsCopiedBeforeItsFirstWrite) {
+  for (const bool copy_fails : {false, true}) {
     ScratchDir d;
-    d.Write("ACME.GLA", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+    d.Write("ACME.PRA", Bytes{1, 1, 1, 1, 2, 2, 2, 2});
+    std::filesystem::create_directory(d / "KEEP");
+    std::filesystem::create_hard_link(d / "ACME.PRA", d / "KEEP/ACME.PRA");
     Dos dos(DriveMap{}, d.path());
-    ASSERT_EQ(ReadFirst(dos, "ACME.GLA"), (Bytes{1, 2, 3, 4}));
-    ASSERT_EQ(dos.IoResult(), 0);
-    c.make(d);
-    RecordFile f(dos);
-    f.Assign("ACME.GLA");
-    f.Reset(4);
-    EXPECT_EQ(dos.IoResult(), c.reset_result) << c.change;
-    if (c.reset_result != 0) continue;
-    Bytes r(4, 0xEE);
-    f.Read(r.data());
-    EXPECT_EQ(r, c.first) << c.change;
-    EXPECT_EQ(dos.IoResult(), c.first[0] == 0xEE ? doserr::kDiskReadError : 0) << c.change;
-    f.Close();
+    HostTrace trace;
+    trace.skip_sync = true;
+    if (copy_fails) trace.fail_at = 1;
+    dos.trace = &trace;
+    for (int pass = 0; pass < 2; ++pass) {  // the second through the kept handle
+      RecordFile f(dos);
+      f.Assign("ACME.PRA");
+      f.Reset(4);
+      Bytes r(4);
+      f.Read(r.data());
+      EXPECT_EQ(r, Bytes(4, 1));
+      f.Write(Bytes(4, static_cast<std::uint8_t>(5 + pass)).data());
+      f.Close();
+      EXPECT_EQ(dos.IoResult(), copy_fails && pass == 0 ? doserr::kDiskWriteError : 0) << pass;
+    }
+    EXPECT_EQ(d.Read("KEEP/ACME.PRA"), (Bytes{1, 1, 1, 1, 2, 2, 2, 2})) << copy_fails;
+    // The failed first write changed nothing; the second one was made.
+    EXPECT_EQ(d.Read("ACME.PRA"), (Bytes{1, 1, 1, 1, 6, 6, 6, 6})) << copy_fails;
+    EXPECT_EQ(std::filesystem::hard_link_count(d / "KEEP/ACME.PRA"), 1u) << copy_fails;
+    EXPECT_EQ(d.Files(), (std::vector<std::string>{"ACME.PRA", "KEEP"})) << copy_fails;
   }
 }
 
