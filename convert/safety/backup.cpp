@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "convert/safety/set_files.h"
 #include "platform/stop_signal.h"
@@ -22,6 +26,64 @@ namespace {
 constexpr std::string_view kManifestHead = "orv-backup-manifest 1";
 
 std::string Errno(int e) { return std::strerror(e); }
+
+// A second name `to` for the file `from`, or a copy of it where the file system cannot
+// give one. The data of a linked file is flushed too (costing nothing when it is on the
+// disk already), so that the backup never stands on bytes that are not.
+int LinkOrCopy(const fs::path& from, const fs::path& to, HostTrace* trace) {
+  // A file that is a link itself is copied: the backup holds the bytes, not a name that
+  // leads outside the set.
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return host::CopyFile(from, to, trace);
+  if (trace && !trace->Note("link", from, to)) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST || errno == ENOENT || errno == ENOSPC || errno == EDQUOT) return errno;
+    return host::CopyFile(from, to, trace);
+  }
+  if (trace && !trace->Note("fdatasync", to)) return errno;
+  if (trace && !trace->Syncs()) return 0;
+  const int fd = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int e = ::fdatasync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return e;
+}
+
+// The size and SHA-256 of each file of the backup, read in a few threads at a time;
+// each must have the size of the file it backs up. "" or what went wrong.
+std::string HashAll(const fs::path& set_dir, const fs::path& old_dir,
+                    std::vector<ManifestEntry>& files) {
+  std::vector<std::string> errors(files.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+      ManifestEntry& entry = files[i];
+      int err = 0;
+      entry.sha256 = host::Sha256OfFile(old_dir / entry.name, &entry.size, &err);
+      std::error_code ec;
+      if (entry.sha256.empty())
+        errors[i] = "cannot read the copy of " + entry.name + ": " + Errno(err);
+      else if (fs::file_size(set_dir / entry.name, ec) != entry.size || ec)
+        errors[i] = "the copy of " + entry.name + " is not whole";
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(files.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // the threads started so far and this one do the work
+    }
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  for (const std::string& e : errors)
+    if (!e.empty()) return e;
+  return {};
+}
 
 fs::path OldDir(const fs::path& backup) { return backup / "old"; }
 
@@ -193,26 +255,18 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
   m.set_name = std::string(set_name);
   m.program = std::string(program);
   m.made = TimeNow();
-  auto take = [&](const std::string& name, bool is_shared) -> std::string {
+  for (const std::string& n : own) m.files.push_back({n, 0, {}, false});
+  for (const std::string& n : shared) m.files.push_back({n, 0, {}, true});
+  // Each file goes into the backup as a second name of the same file: the run never
+  // writes an old file in place while it has another name (the file layer copies it
+  // first), so the backup keeps the bytes it had. Where a link cannot be made (a file
+  // system without them), the file is copied.
+  for (const ManifestEntry& entry : m.files) {
     StopIfAsked();  // a safe point: nothing of the set has changed yet
-    const fs::path copy = OldDir(partial) / name;
-    if (int e = host::CopyFile(set_dir / name, copy, trace))
-      return "cannot copy " + name + ": " + Errno(e);
-    ManifestEntry entry;
-    entry.name = name;
-    entry.shared = is_shared;
-    int err = 0;
-    entry.sha256 = host::Sha256OfFile(copy, &entry.size, &err);
-    if (entry.sha256.empty()) return "cannot read the copy of " + name + ": " + Errno(err);
-    std::uint64_t original = fs::file_size(set_dir / name, ec);
-    if (ec || original != entry.size) return "the copy of " + name + " is not whole";
-    m.files.push_back(std::move(entry));
-    return {};
-  };
-  for (const std::string& n : own)
-    if (std::string e = take(n, false); !e.empty()) return fail(e);
-  for (const std::string& n : shared)
-    if (std::string e = take(n, true); !e.empty()) return fail(e);
+    if (int e = LinkOrCopy(set_dir / entry.name, OldDir(partial) / entry.name, trace))
+      return fail("cannot copy " + entry.name + ": " + Errno(e));
+  }
+  if (std::string e = HashAll(set_dir, OldDir(partial), m.files); !e.empty()) return fail(e);
 
   if (int e = host::WriteFileAtomically(partial / "manifest.txt", FormatManifest(m), trace))
     return fail("cannot write the manifest: " + Errno(e));

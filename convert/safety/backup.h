@@ -73,7 +73,8 @@ int AppendJournal(const std::filesystem::path& backup, std::string_view line, Ho
 // The local time now as "YYYY-MM-DD HH:MM:SS".
 std::string TimeNow();
 
-// Makes the backup of `own` and `shared` (names in `set_dir`) for the set: copies,
+// Makes the backup of `own` and `shared` (names in `set_dir`) for the set: links to
+// the files (copies where links cannot be made),
 // manifest, state "in progress", all flushed, and the folder renamed into place.
 // Returns "" or what went wrong (nothing of the set is then touched; the partial
 // folder is removed).

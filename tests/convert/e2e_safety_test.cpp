@@ -117,8 +117,10 @@ TEST(ConvertSafely, RestoreGivesBackTheOldSetByteForByte) {
 }
 
 TEST(ConvertSafely, AFullDiskLeavesTheSetRestorableAndTheRetryConverts) {
-  // A file-size limit stands for the full disk: below the largest old file the backup
-  // cannot be made; between it and the largest new file the conversion fails midway.
+  // A file-size limit stands for the full disk. The backup's second names of the old
+  // files take no room, but its manifest does: below that size the backup cannot be
+  // made; between the largest old file and the largest new file the conversion fails
+  // midway.
   std::size_t largest_old = 0, largest_new = 0;
   for (const auto& [n, b] : Sample()) largest_old = std::max(largest_old, b.size());
   for (const auto& [n, b] : Converted()) largest_new = std::max(largest_new, b.size());
@@ -129,7 +131,7 @@ TEST(ConvertSafely, AFullDiskLeavesTheSetRestorableAndTheRetryConverts) {
     const char* says;
   };
   for (const Case& c :
-       {Case{"the backup", largest_old / 2, "The backup of ACME could not be made ("},
+       {Case{"the backup", 256, "The backup of ACME could not be made ("},
         Case{"the conversion", largest_old + 512, "Disk write error"}}) {
     SCOPED_TRACE(c.what);
     ScratchDir d;
