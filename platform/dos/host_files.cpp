@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <openssl/evp.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,13 @@ int SyncDir(const fs::path& dir, HostTrace* trace) {
   Fd f(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (f.fd < 0) return errno;
   return ::fsync(f.fd) == 0 ? 0 : errno;
+}
+
+int StartWriteOut(const fs::path& p, HostTrace* trace) {
+  if (trace && !trace->Syncs()) return 0;
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (f.fd < 0) return errno;
+  return ::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
 }
 
 int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace) {
@@ -244,6 +252,16 @@ bool ReadSmallFile(const fs::path& p, std::string* out) {
     out->append(buf, static_cast<std::size_t>(n));
   }
 }
+
+OutsideSignalsBlocked::OutsideSignalsBlocked() {
+  sigset_t block;
+  sigfillset(&block);
+  for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+    sigdelset(&block, own);
+  pthread_sigmask(SIG_BLOCK, &block, &saved_);
+}
+
+OutsideSignalsBlocked::~OutsideSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 }  // namespace host
 }  // namespace orv

@@ -5,6 +5,8 @@
 // something is noted in an optional trace, in order, so that tests can check the order
 // of the durable steps; the trace can also fail its Nth operation, for tests of the
 // paths where the disk is full or a right is missing.
+#include <signal.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -36,6 +38,10 @@ namespace host {
 // Each returns 0 or the errno of the failure.
 int SyncFile(const std::filesystem::path& p, HostTrace* trace);
 int SyncDir(const std::filesystem::path& dir, HostTrace* trace);
+// Asks the kernel to start writing a file's changed pages out, without waiting for
+// them: a head start for a later SyncFile, never one itself. It makes nothing durable,
+// so the trace does not note it (a trace that skips flushes skips it too).
+int StartWriteOut(const std::filesystem::path& p, HostTrace* trace);
 // Copies a regular file to a new name (never replacing one), sharing the blocks where
 // the file system can (a reflink), else byte by byte; keeps the mode and the times,
 // and flushes the copy.
@@ -58,6 +64,22 @@ std::string Sha256Of(std::string_view bytes);
 
 // The whole contents of a small file; false when it cannot be read.
 bool ReadSmallFile(const std::filesystem::path& p, std::string* out);
+
+// While it lives, the signals a process is sent from outside (a stop, the kernel's word
+// on watched files) are blocked in this thread, and a thread started meanwhile keeps
+// them blocked, as do the threads that one starts: they all go to the program's main
+// thread, whose wait for a key a stop must cut short. The signals of a thread's own
+// faults stay as they are.
+class OutsideSignalsBlocked {
+ public:
+  OutsideSignalsBlocked();
+  ~OutsideSignalsBlocked();
+  OutsideSignalsBlocked(const OutsideSignalsBlocked&) = delete;
+  OutsideSignalsBlocked& operator=(const OutsideSignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 }  // namespace host
 }  // namespace orv
