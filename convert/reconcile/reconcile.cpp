@@ -90,11 +90,11 @@ void InParallel(std::size_t n, const std::function<void(std::size_t)>& job) {
 // The old files of the set. Each file is read with a part of the old set of its own and
 // the parts are merged in the order of the conversion; the files whose rules need the
 // chart are read after the others.
-SideReport ReadOldSide(const std::filesystem::path& dir, const std::string& set_name, OldSet& set) {
-  SideReport side;
+void ReadOldFiles(const std::filesystem::path& dir, const std::string& set_name, SideReport& side,
+                  OldSet& set, const std::stop_token& stop) {
   side.dir = dir;
   std::vector<std::string> names;
-  if (!SetFilesIn(dir, set_name, &names, &side.error)) return side;
+  if (!SetFilesIn(dir, set_name, &names, &side.error)) return;
   std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
     return OrderOf(FindKind(Side::Old, a, set_name)) < OrderOf(FindKind(Side::Old, b, set_name));
   });
@@ -110,7 +110,7 @@ SideReport ReadOldSide(const std::filesystem::path& dir, const std::string& set_
     InParallel(now.size(), [&](std::size_t j) {
       const std::size_t i = now[j];
       if (const Kind* k = FindKind(Side::Old, names[i], set_name)) {
-        side.files[i] = ReadFile(dir / names[i], *k, &parts[i]);
+        side.files[i] = ReadFile(dir / names[i], *k, &parts[i], stop);
       } else {
         side.files[i] = Uncounted(dir / names[i], FindKind(Side::New, names[i], set_name),
                                   "a new file: not counted on the old side");
@@ -123,7 +123,6 @@ SideReport ReadOldSide(const std::filesystem::path& dir, const std::string& set_
     }
   }
   SortByName(side);
-  return side;
 }
 
 // The name under which a file is in the directory: as given, else the one name that
@@ -217,18 +216,30 @@ std::vector<Check> Compare(const SideReport& before, const SideReport& after,
   return checks;
 }
 
-ReconcileResult Assemble(const std::string& set_name, SideReport before, SideReport after,
-                         OldSet& set) {
-  ReconcileResult r;
-  r.set_name = set_name;
-  r.checks = Compare(before, after, set.explanations);
-  r.before = std::move(before);
-  r.after = std::move(after);
-  r.notes = std::move(set.notes);
-  return r;
+}  // namespace
+
+OldSide ReadOldSide(const std::filesystem::path& dir, const std::string& set_name,
+                    std::stop_token stop) {
+  OldSide old;
+  old.set_name = set_name;
+  ReadOldFiles(dir, set_name, old.report, old.set, stop);
+  return old;
 }
 
-}  // namespace
+SideReport ReadNewSideOfRun(const std::filesystem::path& set_dir, const std::string& set_name,
+                            const std::vector<std::string>& written) {
+  return ReadNewSide(set_dir, set_name, written, "written by this run, but not in the directory");
+}
+
+ReconcileResult Assemble(OldSide old, SideReport after) {
+  ReconcileResult r;
+  r.set_name = std::move(old.set_name);
+  r.checks = Compare(old.report, after, old.set.explanations);
+  r.before = std::move(old.report);
+  r.after = std::move(after);
+  r.notes = std::move(old.set.notes);
+  return r;
+}
 
 bool SideReport::AllRead() const {
   return error.empty() &&
@@ -292,7 +303,8 @@ bool SetFilesIn(const std::filesystem::path& dir, const std::string& set_name,
   return true;
 }
 
-FileReport ReadFile(const std::filesystem::path& path, const Kind& kind, OldSet* set) {
+FileReport ReadFile(const std::filesystem::path& path, const Kind& kind, OldSet* set,
+                    std::stop_token stop) {
   FileReport f;
   f.name = path.filename().string();
   f.kind = &kind;
@@ -306,8 +318,17 @@ FileReport ReadFile(const std::filesystem::path& path, const Kind& kind, OldSet*
   f.size = in.Size();
   std::unique_ptr<Rules> rules = set && kind.rules ? kind.rules(*set, f.name) : nullptr;
   std::vector<Amount> values(kind.totals.size());
+  // How often a reading that may be stopped looks whether it is: a few microseconds of
+  // records.
+  constexpr long kStopLookEvery = 1024;
+  const bool stoppable = stop.stop_possible();
   while (const std::uint8_t* r = in.Next()) {
     const long n = in.Number();
+    if (stoppable && n % kStopLookEvery == 0 && stop.stop_requested()) {
+      f.note = "not read to its end: the reading was stopped";
+      f.problem = true;
+      return f;
+    }
     if (n < kind.headers) {
       if (n == 0)
         for (std::size_t i = 0; i < kind.totals.size(); ++i)
@@ -359,22 +380,18 @@ std::vector<std::string> FilesTheConversionWrites(const SideReport& old_side, co
 ReconcileResult Reconcile(const std::filesystem::path& old_dir,
                           const std::filesystem::path& set_dir, const std::string& set_name,
                           const std::vector<std::string>& written) {
-  OldSet set;
-  SideReport before = ReadOldSide(old_dir, set_name, set);
-  SideReport after =
-      ReadNewSide(set_dir, set_name, written, "written by this run, but not in the directory");
-  return Assemble(set_name, std::move(before), std::move(after), set);
+  OldSide old = ReadOldSide(old_dir, set_name);
+  return Assemble(std::move(old), ReadNewSideOfRun(set_dir, set_name, written));
 }
 
 ReconcileResult ReconcileCopies(const std::filesystem::path& before_dir,
                                 const std::filesystem::path& after_dir,
                                 const std::string& set_name) {
-  OldSet set;
-  SideReport before = ReadOldSide(before_dir, set_name, set);
-  const std::vector<std::string> written = FilesTheConversionWrites(before, set, set_name);
+  OldSide old = ReadOldSide(before_dir, set_name);
+  const std::vector<std::string> written = FilesTheConversionWrites(old.report, old.set, set_name);
   SideReport after = ReadNewSide(after_dir, set_name, written,
                                  "the conversion writes this file, but it is not in the directory");
-  return Assemble(set_name, std::move(before), std::move(after), set);
+  return Assemble(std::move(old), std::move(after));
 }
 
 }  // namespace orv::reconcile

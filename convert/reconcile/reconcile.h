@@ -13,6 +13,7 @@
 //
 // Every file is read once, record by record, through a buffer of fixed size.
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,31 @@ struct ReconcileResult {
 // The conversion run's report: the old files of the set NAME from `old_dir` (the
 // backup, holding them under their original names) against the files of `set_dir`
 // whose host names are in `written` (the files this run wrote; others of the set in
-// `set_dir` are listed as not counted).
+// `set_dir` are listed as not counted). The same as
+// Assemble(ReadOldSide(old_dir, NAME), ReadNewSideOfRun(set_dir, NAME, written)), the
+// steps a run takes apart so that the old side is read while the converters work.
 ReconcileResult Reconcile(const std::filesystem::path& old_dir,
                           const std::filesystem::path& set_dir, const std::string& set_name,
                           const std::vector<std::string>& written);
+
+// The old side of a reconciliation: the old files as listed and what their rules found.
+struct OldSide {
+  std::string set_name;
+  SideReport report;
+  OldSet set;
+};
+
+// Reads the old files of the set NAME in `dir`. A stop asked for through `stop` ends
+// the reading within a few records of each file; what it gives then is incomplete and
+// must not be reported.
+OldSide ReadOldSide(const std::filesystem::path& dir, const std::string& set_name,
+                    std::stop_token stop = {});
+// The new side of a conversion run: the files of `set_dir` whose host names are in
+// `written`, and the other files of the set there, listed as not counted.
+SideReport ReadNewSideOfRun(const std::filesystem::path& set_dir, const std::string& set_name,
+                            const std::vector<std::string>& written);
+// The checks of the old side against the new.
+ReconcileResult Assemble(OldSide old, SideReport after);
 
 // A copy of the set made before the conversion against the converted set: the new side
 // counts the files that the conversion writes from the old files found (the new file
@@ -102,8 +124,10 @@ std::vector<std::string> FilesTheConversionWrites(const SideReport& old_side, co
                                                   const std::string& set_name);
 
 // One file of a known kind, read once; on the old side its rules go into `set` when
-// it is given.
-FileReport ReadFile(const std::filesystem::path& path, const Kind& kind, OldSet* set);
+// it is given. A stop asked for through `stop` ends the reading early, with the file
+// marked as not read to its end.
+FileReport ReadFile(const std::filesystem::path& path, const Kind& kind, OldSet* set,
+                    std::stop_token stop = {});
 
 // The names of the set's files in a directory (NAME.EXT in any case of letters, and the
 // withholding tables FEDERAL.TAX, STATE-*.TAX and CITY-*.TAX), sorted; false with

@@ -77,6 +77,13 @@ inline std::string Row(const Screen& s, int row) {
   return r.erase(r.find_last_not_of(' ') + 1);
 }
 
+// The threads this process has now: for tests that a piece of work leaves none behind.
+inline long ThreadCount() {
+  long n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) n += task.exists();
+  return n;
+}
+
 // A conversion run on the test machine whose current directory is a given directory.
 struct RunIn {
   explicit RunIn(const std::filesystem::path& dir) : dos(DriveMap{}, dir), m(con, dos), run(m) {}
