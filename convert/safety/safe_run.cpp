@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "common/startup.h"
 #include "convert/reconcile/report.h"
@@ -81,6 +83,9 @@ SafeRun::~SafeRun() {
   Dos& dos = run_.m.dos;
   dos.allow_change = nullptr;
   if (run_.Safety == this) run_.Safety = nullptr;
+  // The reading of the backup ends before the lock that keeps the backup in place goes.
+  old_side_.reset();
+  if (writing_out_.joinable()) writing_out_.join();
   Unlock(lock_fd_);
 }
 
@@ -138,8 +143,7 @@ bool SafeRun::Begin() {
     m.screen.WriteLn("The last conversion of " + name +
                      " did not end; its old files were put back.");
     for (const std::string& k : r.kept) m.screen.WriteLn("Kept as it is: " + k);
-    backed_up_ = true;
-    m.stop_note = RecoveryNote();
+    Backed();
     return true;
   }
 
@@ -171,9 +175,14 @@ bool SafeRun::Begin() {
   if (!failed.empty())
     return Refuse(
         "The backup of " + name + " could not be made (" + failed + "). Nothing was changed.", 1);
-  backed_up_ = true;
-  m.stop_note = RecoveryNote();
+  Backed();
   return true;
+}
+
+void SafeRun::Backed() {
+  backed_up_ = true;
+  run_.m.stop_note = RecoveryNote();
+  old_side_ = std::make_unique<reconcile::OldSideReader>(backup_ / "old", run_.DataSetName);
 }
 
 bool SafeRun::OnChange(const fs::path& p) {
@@ -219,9 +228,44 @@ void SafeRun::JournalShared() {
 void SafeRun::AfterConverter() {
   // A shared file that is still open is written on; its content is recorded later.
   JournalShared();
+  StartWritingOut();
 }
 
-void SafeRun::BeforeDeletingOld() { run_.m.dos.SyncWritten(); }
+void SafeRun::StartWritingOut() {
+  Dos& dos = run_.m.dos;
+  if (dos.trace && !dos.trace->Syncs()) return;
+  std::vector<fs::path> due;
+  for (const fs::path& p : dos.WrittenFiles()) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::pair<std::int64_t, std::int64_t> now{
+        st.st_size,
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    const auto [it, first] = written_out_.try_emplace(p, now);
+    if (!first && it->second == now) continue;
+    it->second = now;
+    due.push_back(p);
+  }
+  if (due.empty()) return;
+  // Only a head start for the flush before the old files go: a file that cannot be
+  // handed over now is flushed then all the same. Handing a file over makes the kernel
+  // lay out and send its pages at once, which the converters need not wait for.
+  auto hand_over = [](const std::vector<fs::path>& files) {
+    for (const fs::path& p : files) host::StartWriteOut(p, nullptr);
+  };
+  if (writing_out_.joinable()) writing_out_.join();
+  const host::OutsideSignalsBlocked blocked;
+  try {
+    writing_out_ = std::jthread(hand_over, due);
+  } catch (const std::system_error&) {
+    hand_over(due);
+  }
+}
+
+void SafeRun::BeforeDeletingOld() {
+  if (writing_out_.joinable()) writing_out_.join();
+  run_.m.dos.SyncWritten();
+}
 
 std::string SafeRun::RecoveryNote() const {
   const std::string& name = run_.DataSetName;
@@ -277,8 +321,10 @@ bool SafeRun::Reconcile() {
     if (p.parent_path() == set_dir_ && fs::is_regular_file(p, ec))
       written.push_back(p.filename().string());
   }
+  // The new side first: the old side may still be being read meanwhile.
+  reconcile::SideReport after = reconcile::ReadNewSideOfRun(set_dir_, run_.DataSetName, written);
   const reconcile::ReconcileResult result =
-      reconcile::Reconcile(backup_ / "old", set_dir_, run_.DataSetName, written);
+      reconcile::Assemble(old_side_->Take(), std::move(after));
   const int e =
       reconcile::WriteReport(result, backup_, [&](const fs::path& p, std::string_view bytes) {
         return host::WriteFileAtomically(p, bytes, m.dos.trace);

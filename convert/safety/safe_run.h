@@ -6,10 +6,14 @@
 // on disk before the first change, the new files on disk before the set counts as
 // done, and an exit status that says what happened.
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "convert/reconcile/old_side_reader.h"
 #include "convert/run.h"
 #include "convert/safety/backup.h"
 
@@ -26,7 +30,8 @@ class SafeRun {
   // converted, puts back an interrupted run, makes the backup. True when the
   // conversion may go on; otherwise the reason is shown and the exit status is set.
   bool Begin();
-  // After each converter: what the shared files now hold, for a later restore.
+  // After each converter: what the shared files now hold, for a later restore; the
+  // files written so far start on their way to the disk.
   void AfterConverter();
   // Before the end of the run deletes old files: the new files are flushed.
   void BeforeDeletingOld();
@@ -46,6 +51,9 @@ class SafeRun {
   bool OnChange(const std::filesystem::path& p);
   void JournalShared();
   bool BackupHolds(const std::string& name) const;
+  // The backup is in place: its old files start being read for the report.
+  void Backed();
+  void StartWritingOut();
   // The reconciliation report of the old files in the backup against the files this
   // run wrote, into the backup folder; whether every check balances.
   bool Reconcile();
@@ -58,6 +66,13 @@ class SafeRun {
   // Shared files the run has changed, and those whose content is journaled.
   std::set<std::string> shared_changed_;
   std::set<std::string> shared_recorded_;
+  // The old side of the report, read while the converters work.
+  std::unique_ptr<reconcile::OldSideReader> old_side_;
+  // The written files handed to the kernel to write out, as they were then (size and
+  // time of the last change), so that one not written since is not handed again; the
+  // thread that hands them over, so that the converters do not wait for it.
+  std::map<std::filesystem::path, std::pair<std::int64_t, std::int64_t>> written_out_;
+  std::jthread writing_out_;
 };
 
 // The lock of a directory's conversions, held while the object lives (see safe_run.cpp).

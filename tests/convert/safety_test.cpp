@@ -224,6 +224,48 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
   EXPECT_LT(index_of("fsync " + dir + "/ACME.ARA"), index_of("unlink " + dir + "/ACME.CUS"));
 }
 
+// A run that ends soon after its backup is made, while the old side of its report is
+// still being read: it ends not done, leaves no thread and no report behind, and the
+// next run converts the set.
+TEST(SafeConversion, ARunThatEndsEarlyLeavesNoReadingBehind) {
+  struct Case {
+    const char* what;
+    Fault fault;
+  };
+  const Case cases[] = {
+      {"an error in the first converter", {.file = "ACME.CNF", .code = doserr::kDiskReadError}},
+      {"an error in the chart", {.file = "ACME.CHR", .code = doserr::kAccessDenied}},
+      {"a disk gone soon after the backup", {.at_op = 3, .lasting = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir d;
+    testing::WriteFiles(d.path(), Sample());
+    const long threads = testing::ThreadCount();
+    const Result r = Convert(d.path(), "ACME", nullptr, &c.fault);
+    EXPECT_EQ(r.status, 1) << r.screen;
+    EXPECT_EQ(testing::ThreadCount(), threads);
+    const fs::path backup = BackupFolder(d.path(), "ACME");
+    EXPECT_EQ(ReadState(backup).state, SetState::kInProgress);
+    EXPECT_FALSE(fs::exists(backup / "report.txt"));
+    EXPECT_EQ(Convert(d.path(), "ACME").status, 0);
+    EXPECT_EQ(TopFiles(d.path()), Converted());
+  }
+}
+
+// The head start given to the flush after each converter is no flush: it makes nothing
+// durable and takes no place in the order of the durable steps.
+TEST(SafeConversion, StartingAWriteOutIsNoStepOfTheDurableOrder) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), {{"ACME.GLA", "new records"}});
+  HostTrace trace;
+  trace.fail_at = 1;  // a flush would fail
+  EXPECT_EQ(host::StartWriteOut(d.path() / "ACME.GLA", &trace), 0);
+  EXPECT_EQ(host::StartWriteOut(d.path() / "ACME.GLX", &trace), ENOENT);
+  EXPECT_EQ(trace.count, 0);
+  EXPECT_TRUE(trace.ops.empty());
+}
+
 // Every host operation of the backup failing in turn (a full disk, a missing right):
 // nothing of the set is touched, the run says so and is not done, and the next run
 // converts.
