@@ -101,12 +101,13 @@ void AppendRecord(Runtime& rt, RecordFile& f, std::int32_t& record_no, const voi
 
 namespace {
 template <typename Transfer>
-void AtRecord(Runtime& rt, RecordFile& f, std::int32_t record_no, Transfer transfer) {
+void AtRecord(Runtime& rt, RecordFile& f, std::int32_t record_no, bool reading, Transfer transfer) {
   do {
-    std::int32_t size = f.FileSize();
     // A record beyond the end is not touched. Like every failure it is acknowledged
-    // on row 25, so that the user sees it before the program goes on.
-    if (rt.m.dos.PendingResult() == 0 && size < record_no) {
+    // on row 25, so that the user sees it before the program goes on. (A record about
+    // to be read may answer that itself; before a write, the size is asked for.)
+    const bool beyond = reading ? !f.HasRecords(record_no) : f.FileSize() < record_no;
+    if (beyond && rt.m.dos.PendingResult() == 0) {
       rt.AbortFlag = true;
       ReportError(rt, doserr::kRangeCheck, FileForMessages(rt, f.Name()));
       AcknowledgeError(rt);
@@ -123,15 +124,15 @@ void AtRecord(Runtime& rt, RecordFile& f, std::int32_t record_no, Transfer trans
 }  // namespace
 
 void ReadRecordAt(Runtime& rt, RecordFile& f, std::int32_t record_no, void* record) {
-  AtRecord(rt, f, record_no, [&] {
+  AtRecord(rt, f, record_no, true, [&] {
     // A read just past the last record transfers nothing and is no error.
-    if (f.IsOpen() && f.FileSize() == record_no && rt.m.dos.PendingResult() == 0) return;
+    if (f.IsOpen() && f.EndsAt(record_no) && rt.m.dos.PendingResult() == 0) return;
     f.Read(record);
   });
 }
 
 void WriteRecordAt(Runtime& rt, RecordFile& f, std::int32_t record_no, const void* record) {
-  AtRecord(rt, f, record_no, [&] { f.Write(record); });
+  AtRecord(rt, f, record_no, true, [&] { f.Write(record); });
 }
 
 void CloseRecordFile(Runtime& rt, RecordFile& f) {

@@ -828,8 +828,10 @@ void RecordFile::Read(void* record) {
   if (!dos_.Begin(DosOp::kRead, name_)) return;
   if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
   std::uint64_t rs = record_size_;
-  if (pos_ + rs > Size()) return dos_.Fail({doserr::kDiskReadError});
-  if (!(pos_ >= buf_start_ && pos_ + rs <= buf_start_ + buf_.size())) {
+  // A record held in the buffer is in the file; only another needs the file's size.
+  const bool held = pos_ >= buf_start_ && pos_ + rs <= buf_start_ + buf_.size();
+  if (!held && pos_ + rs > Size()) return dos_.Fail({doserr::kDiskReadError});
+  if (!held) {
     if (!FlushBuffer()) return;
     // Reading on where the window ends doubles the window; a read after a seek away
     // from it takes the one record.
@@ -907,6 +909,43 @@ std::int32_t RecordFile::FileSize() {
     return 0;
   }
   return static_cast<std::int32_t>(Size() / record_size_);
+}
+
+long RecordFile::ReadForSize(std::int32_t record) {
+  if (size_known_ || dos_.pending_ != 0 || fd_ < 0 || record < 0 || dirty_hi_ > dirty_lo_)
+    return -1;
+  const std::uint64_t at = static_cast<std::uint64_t>(record) * record_size_;
+  if (at >= buf_start_ && at + record_size_ <= buf_start_ + buf_.size())
+    return static_cast<long>(record_size_);  // held already
+  buf_.resize(record_size_);
+  std::uint64_t got = 0;
+  while (got < record_size_) {
+    ssize_t n = ::pread(fd_, buf_.data() + got, record_size_ - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      buf_.clear();
+      return -1;
+    }
+    if (n == 0) break;
+    got += static_cast<std::uint64_t>(n);
+  }
+  buf_.resize(got);
+  buf_start_ = at;
+  sought_away_ = false;
+  return static_cast<long>(got);
+}
+
+bool RecordFile::HasRecords(std::int32_t records) {
+  // A whole or part record read at `records` proves the file reaches that far.
+  if (records > 0 && ReadForSize(records) > 0) return true;
+  return FileSize() >= records;
+}
+
+bool RecordFile::EndsAt(std::int32_t records) {
+  // A whole record there: the file goes on; a part of one: it ends in that record.
+  const long got = ReadForSize(records);
+  if (got > 0) return got < static_cast<long>(record_size_);
+  return FileSize() == records;
 }
 
 std::int32_t RecordFile::FilePos() {

@@ -268,6 +268,11 @@ class RecordFile {
   void Write(const void* record);            // one record at the file position
   void Seek(std::int32_t record);
   std::int32_t FileSize();  // in whole records; 0 while a result is pending
+  // FileSize() >= records and FileSize() == records, answered where they can be from
+  // one read of the record `records` (which the next Read there then takes from the
+  // buffer) rather than by asking the host for the size.
+  bool HasRecords(std::int32_t records);
+  bool EndsAt(std::int32_t records);
   std::int32_t FilePos();
   // At the end when the position has reached the size in whole records, and also
   // when the file is not open or a result is pending.
@@ -309,6 +314,9 @@ class RecordFile {
   // is needed (until then size_ is how far buffered writes reach).
   bool size_known_ = true;
   std::uint64_t Size();
+  // Reads the window at record `record` into the buffer for a question about the size;
+  // the bytes it got, or -1 when the buffer cannot take it now (the size is asked then).
+  long ReadForSize(std::int32_t record);
   // One window of the file: bytes [buf_start_, buf_start_ + buf_.size()).
   std::vector<std::uint8_t> buf_;
   std::uint64_t buf_start_ = 0;

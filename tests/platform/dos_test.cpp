@@ -425,6 +425,43 @@ TEST(RecordFileIo, AFileWithAnotherNameIsCopiedBeforeItsFirstWrite) {
   }
 }
 
+// A reused handle answers "does the file reach record n" and "does it end at record n"
+// from the file as it is now, changed from outside or not, and the record read after
+// the answer is the file's.
+TEST(KeptHandles, QuestionsAboutTheSizeAnswerAsTheFileIsNow) {
+  for (const std::size_t bytes : {0, 2, 4, 6, 8, 10, 12}) {
+    for (const std::int32_t n : {0, 1, 2, 3}) {
+      for (const bool ends_at : {true, false}) {
+        ScratchDir d;
+        d.Write("ACME.PRA", Bytes(16, 1));
+        Dos dos(DriveMap{}, d.path());
+        ReadFirst(dos, "ACME.PRA");  // kept
+        Bytes now(bytes);
+        for (std::size_t i = 0; i < bytes; ++i) now[i] = static_cast<std::uint8_t>(20 + i);
+        d.Write("ACME.PRA", now);
+        RecordFile f(dos);
+        f.Assign("ACME.PRA");
+        f.Reset(4);
+        const std::int32_t records = static_cast<std::int32_t>(bytes / 4);
+        const std::string what = std::to_string(bytes) + " bytes, record " + std::to_string(n);
+        if (ends_at)
+          EXPECT_EQ(f.EndsAt(n), records == n) << what;
+        else
+          EXPECT_EQ(f.HasRecords(n), records >= n) << what;
+        if (n < records) {
+          f.Seek(n);
+          Bytes r(4);
+          f.Read(r.data());
+          EXPECT_EQ(r, Bytes(now.begin() + 4 * n, now.begin() + 4 * n + 4)) << what;
+        }
+        EXPECT_EQ(f.FileSize(), records) << what;
+        EXPECT_EQ(dos.IoResult(), 0) << what;
+        f.Close();
+      }
+    }
+  }
+}
+
 TEST(KeptHandles, AFileReplacedByALinkIsReadThroughItButNeverWritten) {
   ScratchDir d;
   d.Write("ACME.PRA", Bytes(4, 1));
