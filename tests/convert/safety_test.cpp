@@ -188,9 +188,12 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
     return false;
   });
   ASSERT_LT(first_change, n);
+  // Each old file is in the backup as a second name of it, its data flushed.
   for (const auto& [name, bytes] : Sample()) {
     SCOPED_TRACE(name);
-    EXPECT_LT(index_of("fsync " + partial + "/old/" + name), first_change);
+    const std::string kept = partial + "/old/" + name;
+    EXPECT_LT(index_of("link " + dir + "/" + name + " " + kept), first_change);
+    EXPECT_LT(index_of("fdatasync " + kept), first_change);
   }
   EXPECT_LT(index_of("fsyncdir " + partial + "/old"), first_change);
   EXPECT_LT(index_of("fsyncdir " + partial), first_change);
@@ -318,6 +321,32 @@ TEST(SafeConversion, LinksAreNeverWrittenThrough) {
   EXPECT_EQ(TakeSnapshot(elsewhere.path()), outside);
   EXPECT_FALSE(fs::is_symlink(d.path() / "ACME.GLA"));
   EXPECT_EQ(TopFiles(d.path()), Converted());
+}
+
+// The backup holds each old file as a second name of it. A set without an old employee
+// file posts its pays into the employee file it has, in place: that file is copied
+// first, so its backup keeps the bytes it had and a restore gives them back.
+TEST(SafeConversion, AnOldFileWrittenInPlaceLeavesItsBackupAsItWas) {
+  ScratchDir d;
+  Snapshot set = Sample();
+  set.erase("ACME.EMP");
+  // A part record at its end: not a whole file of the new version, which the run would
+  // take for a set converted before.
+  set["ACME.PRA"] = Converted().at("ACME.PRA") + "x";
+  testing::WriteFiles(d.path(), set);
+  const Snapshot before = TopFiles(d.path());
+  // Converted; its checks cannot balance, since no old employee file gives the totals.
+  const Result r = Convert(d.path(), "ACME");
+  ASSERT_EQ(r.status, 1);
+  ASSERT_TRUE(AnyContains(r.errors, "checks do not balance")) << r.screen;
+  const fs::path kept = BackupFolder(d.path(), "ACME") / "old" / "ACME.PRA";
+  EXPECT_NE(TopFiles(d.path()).at("ACME.PRA"), before.at("ACME.PRA"));  // the pays posted
+  EXPECT_EQ(TopFiles(kept.parent_path()).at("ACME.PRA"), before.at("ACME.PRA"));
+  EXPECT_EQ(fs::hard_link_count(kept), 1u);
+  std::FILE* out = std::tmpfile();
+  EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out), 0);
+  std::fclose(out);
+  EXPECT_EQ(TopFiles(d.path()), before);
 }
 
 TEST(SafeConversion, ACheckNumberFileThatCannotBeReadIsAnError) {
