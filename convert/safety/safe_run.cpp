@@ -187,9 +187,12 @@ void SafeRun::Backed() {
 
 bool SafeRun::OnChange(const fs::path& p) {
   if (!backed_up_) return false;
-  if (p.parent_path() != set_dir_) return true;
+  if (p.native() == last_plain_change_) return true;
   const std::string n = p.filename().string();
-  if (!IsSharedFileName(n) || IsSetFileName(n, run_.DataSetName)) return true;
+  if (p.parent_path() != set_dir_ || !IsSharedFileName(n) || IsSetFileName(n, run_.DataSetName)) {
+    last_plain_change_ = p.native();
+    return true;
+  }
   if (shared_changed_.insert(n).second) {
     // Journaled before the change, so that a restore knows the run touched it.
     if (AppendJournal(backup_, "change " + n, run_.m.dos.trace) != 0) {

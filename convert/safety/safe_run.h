@@ -65,6 +65,9 @@ class SafeRun {
   bool backed_up_ = false;
   // Shared files the run has changed, and those whose content is journaled.
   std::set<std::string> shared_changed_;
+  // The last path a change was allowed to without anything to note: the employee file
+  // is written for every pay, and its name need not be taken apart each time.
+  std::string last_plain_change_;
   std::set<std::string> shared_recorded_;
   // The old side of the report, read while the converters work.
   std::unique_ptr<reconcile::OldSideReader> old_side_;
