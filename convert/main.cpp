@@ -199,9 +199,12 @@ int main(int argc, char** argv) {
     if (auto d = line.Value("--display"))
       video = *d == "mono" ? orv::kVideoMono : orv::kVideoColour;
     auto convert = [&] { return ConvertGivenSet(argv[0], given, video); };
-    if (line.Has("--dry-run"))
+    if (line.Has("--dry-run")) {
+      // The batch reads what became of the copy itself; a dry run of one set tells it.
+      if (!line.Has("--dry-run-folder")) given.copy_of = dir.string();
       return orv::DryRun(dir, *name, convert, stdout, stderr,
                          line.Value("--dry-run-folder").value_or(""));
+    }
     if (::chdir(dir.c_str()) != 0) {
       std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), dir.c_str(),
                    std::strerror(errno));

@@ -28,6 +28,9 @@ struct GivenAnswers {
   std::optional<std::string> set_name;
   std::optional<bool> vendor_alpha;
   std::optional<bool> customer_alpha;
+  // A dry run: the directory whose set this run converts a copy of, for the messages
+  // that would otherwise tell how to put the set back from a backup only the copy has.
+  std::optional<std::string> copy_of;
 };
 
 struct Run : Runtime {

@@ -117,9 +117,9 @@ int DryRun(const fs::path& dir, const std::string& name, const std::function<int
   std::string report;
   if (host::ReadSmallFile(BackupFolder(copy, name) / "report.txt", &report))
     std::fputs(report.c_str(), out);
-  std::fprintf(
-      out, "Dry run: %s in %s was converted in a copy; nothing in that directory was changed.\n",
-      name.c_str(), dir.c_str());
+  const bool converted = ReadState(BackupFolder(copy, name)).state == SetState::kDone;
+  std::fprintf(out, "Dry run: %s in %s %s in a copy; nothing in that directory was changed.\n",
+               name.c_str(), dir.c_str(), converted ? "was converted" : "could not be converted");
   return status;
 }
 

@@ -271,6 +271,8 @@ void SafeRun::BeforeDeletingOld() {
 }
 
 std::string SafeRun::RecoveryNote() const {
+  if (run_.Given.copy_of)
+    return "this was a dry run in a copy: nothing in " + *run_.Given.copy_of + " was changed";
   const std::string& name = run_.DataSetName;
   return "run convert again to put " + name + " back from " + backup_.filename().string() +
          " and convert it afresh, or convert --restore " + name + " to put its old files back";

@@ -99,6 +99,26 @@ TEST(ConvertSet, ADryRunLeavesTheDirectoryAsItWas) {
   EXPECT_EQ(TakeSnapshot(d.path()), Sample());
 }
 
+// A dry run whose conversion fails says so, and gives no advice about a backup that
+// only its copy had: the set's directory has none, and nothing in it was changed.
+TEST(ConvertSet, AFailedDryRunSaysNothingWasChangedAndNoMoreThanThat) {
+  ScratchDir d;
+  Snapshot set = Sample();
+  set["ACME.GLT"].resize(100);  // cut short: a read error in the G/L transactions
+  WriteFiles(d.path(), set);
+  auto r = WithoutInput(d.path(), {"--set", "ACME", "--dry-run"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("ACME was not converted completely: this was a dry run in a copy: "
+                       "nothing in " + d.path().string() + " was changed."),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Dry run: ACME in " + d.path().string() + " could not be converted"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("orv-backup"), std::string::npos) << r.out;
+  EXPECT_EQ(TakeSnapshot(d.path()), set);
+}
+
 TEST(ConvertSet, NoStartUpMarkerStaysBehind) {
   ScratchDir typed, given;
   WriteFiles(typed.path(), Sample());
