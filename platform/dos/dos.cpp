@@ -473,6 +473,17 @@ void Dos::CloseKeptFiles() {
     Unwatch(k.watch);
   }
   kept_.clear();
+  // The folders' watches go too, and count as changed for a file still open that was
+  // kept under them: its next keep looks at it anew. Watches that end long before the
+  // end of the program cost nothing then (the kernel frees them in the background,
+  // where the end of the last of them would make the program's end wait for it).
+  if (watch_fd_ >= 0) {
+    for (const auto& [dir, watch] : dir_watches_) {
+      ::inotify_rm_watch(watch_fd_, watch);
+      changed_watches_.insert(watch);
+    }
+  }
+  dir_watches_.clear();
 }
 
 void Dos::Keep(KeptFile f) {
