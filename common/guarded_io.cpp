@@ -132,7 +132,7 @@ void ReadRecordAt(Runtime& rt, RecordFile& f, std::int32_t record_no, void* reco
 }
 
 void WriteRecordAt(Runtime& rt, RecordFile& f, std::int32_t record_no, const void* record) {
-  AtRecord(rt, f, record_no, true, [&] { f.Write(record); });
+  AtRecord(rt, f, record_no, false, [&] { f.Write(record); });
 }
 
 void CloseRecordFile(Runtime& rt, RecordFile& f) {
