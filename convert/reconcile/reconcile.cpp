@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "convert/reconcile/record_stream.h"
+#include "platform/in_parallel.h"
 
 namespace orv::reconcile {
 
@@ -52,39 +53,6 @@ FileReport Uncounted(const std::filesystem::path& path, const Kind* kind, std::s
 void SortByName(SideReport& side) {
   std::sort(side.files.begin(), side.files.end(),
             [](const FileReport& a, const FileReport& b) { return a.name < b.name; });
-}
-
-// Runs job(0) ... job(n - 1), each once, on a few threads at a time (in this thread
-// alone when no other can be started); an exception of a job is thrown here after all
-// of them have ended.
-void InParallel(std::size_t n, const std::function<void(std::size_t)>& job) {
-  constexpr unsigned kMostThreads = 8;
-  const std::size_t workers =
-      std::min<std::size_t>(n, std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads));
-  std::atomic<std::size_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_lock;
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < n;) {
-      try {
-        job(i);
-      } catch (...) {
-        const std::lock_guard<std::mutex> hold(failure_lock);
-        if (!failure) failure = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t w = 1; w < workers; ++w) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the threads started so far and this one do the work
-    }
-  }
-  work();
-  for (std::thread& t : threads) t.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 // The old files of the set. Each file is read with a part of the old set of its own and

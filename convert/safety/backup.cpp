@@ -4,17 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <set>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "convert/safety/set_files.h"
+#include "platform/in_parallel.h"
 #include "platform/stop_signal.h"
 
 namespace orv {
@@ -55,31 +53,16 @@ int LinkOrCopy(const fs::path& from, const fs::path& to, HostTrace* trace) {
 std::string HashAll(const fs::path& set_dir, const fs::path& old_dir,
                     std::vector<ManifestEntry>& files) {
   std::vector<std::string> errors(files.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-      ManifestEntry& entry = files[i];
-      int err = 0;
-      entry.sha256 = host::Sha256OfFile(old_dir / entry.name, &entry.size, &err);
-      std::error_code ec;
-      if (entry.sha256.empty())
-        errors[i] = "cannot read the copy of " + entry.name + ": " + Errno(err);
-      else if (fs::file_size(set_dir / entry.name, ec) != entry.size || ec)
-        errors[i] = "the copy of " + entry.name + " is not whole";
-    }
-  };
-  const std::size_t threads =
-      std::min<std::size_t>(files.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the threads started so far and this one do the work
-    }
-  }
-  work();
-  for (std::thread& t : pool) t.join();
+  InParallel(files.size(), [&](std::size_t i) {
+    ManifestEntry& entry = files[i];
+    int err = 0;
+    entry.sha256 = host::Sha256OfFile(old_dir / entry.name, &entry.size, &err);
+    std::error_code ec;
+    if (entry.sha256.empty())
+      errors[i] = "cannot read the copy of " + entry.name + ": " + Errno(err);
+    else if (fs::file_size(set_dir / entry.name, ec) != entry.size || ec)
+      errors[i] = "the copy of " + entry.name + " is not whole";
+  });
   for (const std::string& e : errors)
     if (!e.empty()) return e;
   return {};
