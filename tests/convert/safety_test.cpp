@@ -236,9 +236,12 @@ TEST(SafeConversion, ARunThatEndsEarlyLeavesNoReadingBehind) {
     Fault fault;
   };
   const Case cases[] = {
-      {"an error in the first converter", {.file = "ACME.CNF", .code = doserr::kDiskReadError}},
-      {"an error in the chart", {.file = "ACME.CHR", .code = doserr::kAccessDenied}},
-      {"a disk gone soon after the backup", {.at_op = 3, .lasting = true}},
+      {"an error in the first converter",
+       {.at_op = 0, .file = "ACME.CNF", .code = doserr::kDiskReadError, .critical = -1}},
+      {"an error in the chart",
+       {.at_op = 0, .file = "ACME.CHR", .code = doserr::kAccessDenied, .critical = -1}},
+      {"a disk gone soon after the backup",
+       {.at_op = 3, .file = "", .code = doserr::kAccessDenied, .critical = -1, .lasting = true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
