@@ -324,8 +324,14 @@ RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
     }
     r.removed.push_back(n);
   }
-  for (const ManifestEntry& e : manifest.files)
+  for (const ManifestEntry& e : manifest.files) {
+    // A run stopped while it copied an old file before writing it leaves that copy
+    // under a hidden name (see RecordFile): it goes too.
+    std::string split(1, '.');
+    split.append(e.name).append(".split");
+    ::unlink((set_dir / split).c_str());
     if (!e.shared && !put_back(e.name)) return r;
+  }
 
   // Shared files: only those the run changed, and only while they hold what it left.
   std::set<std::string> names;

@@ -346,6 +346,9 @@ TEST(SafeConversion, AnOldFileWrittenInPlaceLeavesItsBackupAsItWas) {
   EXPECT_NE(TopFiles(d.path()).at("ACME.PRA"), before.at("ACME.PRA"));  // the pays posted
   EXPECT_EQ(TopFiles(kept.parent_path()).at("ACME.PRA"), before.at("ACME.PRA"));
   EXPECT_EQ(fs::hard_link_count(kept), 1u);
+  // What a run stopped between making that copy and naming it leaves; a restore (as
+  // the next run makes it) removes it with everything else the run made.
+  testing::WriteFiles(d.path(), {{".ACME.PRA.split", "half a copy"}});
   std::FILE* out = std::tmpfile();
   EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out), 0);
   std::fclose(out);
