@@ -462,6 +462,30 @@ TEST(KeptHandles, QuestionsAboutTheSizeAnswerAsTheFileIsNow) {
   }
 }
 
+// When the kernel's word on the kept files overflows its queue and is lost, nothing
+// kept is trusted any more: every kept handle is closed and each later reuse looks at
+// the path, so a file deleted after the storm is still found missing.
+TEST(KeptHandles, WordLostInAStormOfChangesLeavesNoChangeUnseen) {
+  ScratchDir d;
+  d.Write("ACME.PRA", Bytes(4, 1));
+  d.Write("ACME.PRT", Bytes(4, 2));
+  Dos dos(DriveMap{}, d.path());
+  ASSERT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
+  ASSERT_EQ(ReadFirst(dos, "ACME.PRT"), Bytes(4, 2));
+  // More changes than the kernel queues, the two files in turn so that none of them
+  // is folded into the one before.
+  for (int i = 0; i < 9000; ++i)
+    for (const char* name : {"ACME.PRA", "ACME.PRT"})
+      ASSERT_EQ(::chmod((d / name).c_str(), i % 2 ? 0644 : 0664), 0);
+  ASSERT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
+  EXPECT_EQ(OpenHostFiles(d / "ACME.PRT"), 0);  // closed for good with the word lost
+  std::filesystem::remove(d / "ACME.PRA");
+  RecordFile f(dos);
+  f.Assign("ACME.PRA");
+  f.Reset(4);
+  EXPECT_EQ(dos.IoResult(), doserr::kFileNotFound);
+}
+
 TEST(KeptHandles, AFileReplacedByALinkIsReadThroughItButNeverWritten) {
   ScratchDir d;
   d.Write("ACME.PRA", Bytes(4, 1));
