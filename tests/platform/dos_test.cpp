@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <random>
 #include <vector>
@@ -474,7 +475,10 @@ TEST(KeptHandles, WordLostInAStormOfChangesLeavesNoChangeUnseen) {
   ASSERT_EQ(ReadFirst(dos, "ACME.PRT"), Bytes(4, 2));
   // More changes than the kernel queues, the two files in turn so that none of them
   // is folded into the one before.
-  for (int i = 0; i < 9000; ++i)
+  long queued = 16384;  // the kernel's usual limit
+  std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+  if (queued > 1'000'000) GTEST_SKIP() << "the kernel queues " << queued << " changes";
+  for (long i = 0; i < queued / 2 + 1000; ++i)
     for (const char* name : {"ACME.PRA", "ACME.PRT"})
       ASSERT_EQ(::chmod((d / name).c_str(), i % 2 ? 0644 : 0664), 0);
   ASSERT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
