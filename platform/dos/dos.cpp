@@ -840,7 +840,7 @@ void RecordFile::Read(void* record) {
   if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
   std::uint64_t rs = record_size_;
   // A record held in the buffer is in the file; only another needs the file's size.
-  const bool held = pos_ >= buf_start_ && pos_ + rs <= buf_start_ + buf_.size();
+  const bool held = Holds(pos_);
   if (!held && pos_ + rs > Size()) return dos_.Fail({doserr::kDiskReadError});
   if (!held) {
     if (!FlushBuffer()) return;
@@ -852,16 +852,8 @@ void RecordFile::Read(void* record) {
       read_ahead_ = rs;
     sought_away_ = false;
     std::uint64_t want = std::min<std::uint64_t>(std::max<std::uint64_t>(read_ahead_, rs), size_ - pos_);
-    buf_.resize(want);
-    buf_start_ = pos_;
-    std::uint64_t got = 0;
-    while (got < want) {
-      ssize_t n = ::pread(fd_, buf_.data() + got, want - got, static_cast<off_t>(pos_ + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::uint64_t>(n);
-    }
-    buf_.resize(got);
+    bool failed = false;
+    const std::uint64_t got = Fill(pos_, want, &failed);
     if (got < rs) {
       DosError e = got == 0 && errno != 0 ? DosErrorOf(errno, false) : DosError{};
       dos_.Fail(DosError{doserr::kDiskReadError, e.critical});
@@ -926,24 +918,34 @@ long RecordFile::ReadForSize(std::int32_t record) {
   if (size_known_ || dos_.pending_ != 0 || fd_ < 0 || record < 0 || dirty_hi_ > dirty_lo_)
     return -1;
   const std::uint64_t at = static_cast<std::uint64_t>(record) * record_size_;
-  if (at >= buf_start_ && at + record_size_ <= buf_start_ + buf_.size())
-    return static_cast<long>(record_size_);  // held already
-  buf_.resize(record_size_);
+  if (Holds(at)) return static_cast<long>(record_size_);
+  bool failed = false;
+  const std::uint64_t got = Fill(at, record_size_, &failed);
+  if (failed) {
+    buf_.clear();
+    return -1;
+  }
+  sought_away_ = false;
+  return static_cast<long>(got);
+}
+
+bool RecordFile::Holds(std::uint64_t at) const {
+  return at >= buf_start_ && at + record_size_ <= buf_start_ + buf_.size();
+}
+
+std::uint64_t RecordFile::Fill(std::uint64_t at, std::uint64_t want, bool* failed) {
+  buf_.resize(want);
+  buf_start_ = at;
   std::uint64_t got = 0;
-  while (got < record_size_) {
-    ssize_t n = ::pread(fd_, buf_.data() + got, record_size_ - got, static_cast<off_t>(at + got));
+  while (got < want) {
+    ssize_t n = ::pread(fd_, buf_.data() + got, want - got, static_cast<off_t>(at + got));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      buf_.clear();
-      return -1;
-    }
-    if (n == 0) break;
+    if (n < 0) *failed = true;
+    if (n <= 0) break;
     got += static_cast<std::uint64_t>(n);
   }
   buf_.resize(got);
-  buf_start_ = at;
-  sought_away_ = false;
-  return static_cast<long>(got);
+  return got;
 }
 
 bool RecordFile::HasRecords(std::int32_t records) {

@@ -317,6 +317,11 @@ class RecordFile {
   // Reads the window at record `record` into the buffer for a question about the size;
   // the bytes it got, or -1 when the buffer cannot take it now (the size is asked then).
   long ReadForSize(std::int32_t record);
+  // Whether the buffer holds the whole record at byte `at`.
+  bool Holds(std::uint64_t at) const;
+  // Reads up to `want` bytes at byte `at` into the buffer, which then holds what was
+  // read; the bytes got. *failed when a read failed (errno tells how).
+  std::uint64_t Fill(std::uint64_t at, std::uint64_t want, bool* failed);
   // One window of the file: bytes [buf_start_, buf_start_ + buf_.size()).
   std::vector<std::uint8_t> buf_;
   std::uint64_t buf_start_ = 0;
