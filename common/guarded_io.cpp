@@ -105,8 +105,9 @@ void AtRecord(Runtime& rt, RecordFile& f, std::int32_t record_no, bool reading, 
   do {
     // A record beyond the end is not touched. Like every failure it is acknowledged
     // on row 25, so that the user sees it before the program goes on. (A record about
-    // to be read may answer that itself; before a write, the size is asked for.)
-    const bool beyond = reading ? !f.HasRecords(record_no) : f.FileSize() < record_no;
+    // to be read may answer that itself; before a write, what the file was last seen to
+    // hold may, or else the size is asked for.)
+    const bool beyond = reading ? !f.HasRecords(record_no) : !f.Reaches(record_no);
     if (beyond && rt.m.dos.PendingResult() == 0) {
       rt.AbortFlag = true;
       ReportError(rt, doserr::kRangeCheck, FileForMessages(rt, f.Name()));

@@ -657,6 +657,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   bool keepable = false;  // opened under the name as spelt
   bool noted_written = false;
   int watch = -1, dir_watch = -1;  // a kept handle's watches
+  std::uint64_t reaches = 0;       // how far a kept handle knew the file to reach
   fs::path host;
   if (create) {
     dos_.CloseKeptFiles();
@@ -711,6 +712,8 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
       keepable = true;
       watch = kept.watch;
       dir_watch = kept.dir_watch;
+      reaches = kept.reaches;
+      buf_.swap(kept.buffer);  // its room, so that a file opened for every record costs no allocation
     } else if (auto spelt = dos_.SpeltPath(name_)) {
       fd = open_at(*spelt);
       host = *spelt;
@@ -763,6 +766,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   pos_ = 0;
   size_known_ = ost.st_size >= 0;
   size_ = size_known_ ? static_cast<std::uint64_t>(ost.st_size) : 0;
+  reaches_ = size_known_ ? size_ : reaches;
   buf_.clear();
   buf_start_ = 0;
   dirty_lo_ = dirty_hi_ = 0;
@@ -791,6 +795,7 @@ bool RecordFile::FlushBuffer() {
     off += static_cast<std::uint64_t>(n);
     left -= static_cast<std::uint64_t>(n);
   }
+  reaches_ = std::max(reaches_, off);
   return true;
 }
 
@@ -798,7 +803,10 @@ std::uint64_t RecordFile::Size() {
   if (!size_known_) {
     // The host file's end, or further where buffered writes reach.
     const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end >= 0) size_ = std::max(size_, static_cast<std::uint64_t>(end));
+    if (end >= 0) {
+      reaches_ = static_cast<std::uint64_t>(end);
+      size_ = std::max(size_, reaches_);
+    }
     size_known_ = true;
   }
   return size_;
@@ -945,12 +953,22 @@ std::uint64_t RecordFile::Fill(std::uint64_t at, std::uint64_t want, bool* faile
     got += static_cast<std::uint64_t>(n);
   }
   buf_.resize(got);
+  // What was read is there; a read that got less than it asked for found the end.
+  if (got > 0) reaches_ = std::max(reaches_, at + got);
+  if (got < want && !*failed) reaches_ = at + got;
   return got;
 }
 
 bool RecordFile::HasRecords(std::int32_t records) {
   // A whole or part record read at `records` proves the file reaches that far.
   if (records > 0 && ReadForSize(records) > 0) return true;
+  return FileSize() >= records;
+}
+
+bool RecordFile::Reaches(std::int32_t records) {
+  if (dos_.pending_ == 0 && fd_ >= 0 && records >= 0 &&
+      static_cast<std::uint64_t>(records) * record_size_ <= std::max(reaches_, size_))
+    return true;
   return FileSize() >= records;
 }
 
@@ -988,7 +1006,8 @@ void RecordFile::Close() {
   // when it was opened for reading.
   if (ok && keepable_ && (read_only_ || (id_.mode & 0111) == 0)) {
     dos_.Keep({name_, std::move(host_path_), fd, !read_only_, noted_written_, id_, links_, watch_,
-               dir_watch_});
+               dir_watch_, reaches_, std::move(buf_)});
+    buf_ = {};
     watch_ = dir_watch_ = -1;
     return;
   }

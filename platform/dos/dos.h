@@ -165,6 +165,8 @@ class Dos {
     nlink_t links = 1;     // the names the file had
     int watch = -1;        // the kernel's watch on the file, or -1 (see ReadWatches)
     int dir_watch = -1;    // the watch on its folder, or -1
+    std::uint64_t reaches = 0;          // see RecordFile::reaches_
+    std::vector<std::uint8_t> buffer;   // the record buffer's room, for the next open
   };
   static constexpr std::size_t kKeptFiles = 4;  // the files kept, the least recent closed first
   void Keep(KeptFile f);
@@ -273,6 +275,9 @@ class RecordFile {
   // buffer) rather than by asking the host for the size.
   bool HasRecords(std::int32_t records);
   bool EndsAt(std::int32_t records);
+  // FileSize() >= records, for a write there: answered without asking the host when a
+  // read or write through this handle has shown the file to reach that far.
+  bool Reaches(std::int32_t records);
   std::int32_t FilePos();
   // At the end when the position has reached the size in whole records, and also
   // when the file is not open or a result is pending.
@@ -313,6 +318,11 @@ class RecordFile {
   // Whether size_ holds the host file's size; a reused handle asks for it only when it
   // is needed (until then size_ is how far buffered writes reach).
   bool size_known_ = true;
+  // How far the host file is known to reach: the size when it was last asked for, or
+  // further where a read got or a write put bytes since. A kept handle carries it to its
+  // next open, where only a write's question about the size trusts it: a read there
+  // still reads the file as it is now, and a read that finds the file shorter lowers it.
+  std::uint64_t reaches_ = 0;
   std::uint64_t Size();
   // Reads the window at record `record` into the buffer for a question about the size;
   // the bytes it got, or -1 when the buffer cannot take it now (the size is asked then).

@@ -463,6 +463,61 @@ TEST(KeptHandles, QuestionsAboutTheSizeAnswerAsTheFileIsNow) {
   }
 }
 
+// Before a write, a reused handle answers "does the file reach record n" from what the
+// reads and writes through it have shown: the file's own records written back after they
+// were read need no question about the size. What a read finds shorter is trusted no
+// longer, and a record past what was shown is asked about.
+TEST(KeptHandles, AWriteTrustsWhatTheHandleHasSeenOfTheFile) {
+  ScratchDir d;
+  d.Write("ACME.PRA", Bytes(12, 1));
+  Dos dos(DriveMap{}, d.path());
+  auto open = [&dos](RecordFile& f) {
+    f.Assign("ACME.PRA");
+    f.Reset(4);
+  };
+  {
+    RecordFile f(dos);
+    open(f);  // a new handle: the size is known
+    EXPECT_TRUE(f.Reaches(3));
+    EXPECT_FALSE(f.Reaches(4));
+    f.Seek(1);
+    Bytes r(4);
+    f.Read(r.data());
+    f.Close();
+  }
+  // Grown from outside while kept: a record past what was seen is asked about.
+  d.Write("ACME.PRA", Bytes(20, 2));
+  {
+    RecordFile f(dos);
+    open(f);
+    EXPECT_TRUE(f.Reaches(2));
+    EXPECT_TRUE(f.Reaches(5));
+    EXPECT_FALSE(f.Reaches(6));
+    f.Seek(5);
+    f.Write(Bytes(4, 3).data());  // the file now reaches 6 records
+    f.Close();
+  }
+  {
+    RecordFile f(dos);
+    open(f);
+    EXPECT_TRUE(f.Reaches(6));
+    EXPECT_FALSE(f.Reaches(7));
+    f.Close();
+  }
+  // Shortened from outside: the next read there finds it so, and a write is refused.
+  std::filesystem::resize_file(d / "ACME.PRA", 4);
+  {
+    RecordFile f(dos);
+    open(f);
+    EXPECT_FALSE(f.HasRecords(2));
+    EXPECT_FALSE(f.Reaches(2));
+    EXPECT_TRUE(f.Reaches(1));
+    EXPECT_EQ(dos.IoResult(), 0);
+    f.Close();
+  }
+  EXPECT_EQ(d.Read("ACME.PRA"), Bytes(4, 2));
+}
+
 // When the kernel's word on the kept files overflows its queue and is lost, nothing
 // kept is trusted any more: every kept handle is closed and each later reuse looks at
 // the path, so a file deleted after the storm is still found missing.
