@@ -99,7 +99,20 @@ int StatusOfHandle(int fd, struct stat* st) {
 // nothing while there is none: the handler only counts, and each Dos reads its own
 // watches when the count has moved since it last looked.
 std::atomic<unsigned> g_watch_word{0};
-extern "C" void OnWatchWord(int) { g_watch_word.fetch_add(1, std::memory_order_release); }
+// The leased handles of every Dos, as the handle's number + 1 (0: a free place). The
+// kernel asks for a lease back with the same signal as the watches' word: the handler
+// counts the word first, so that a buffer trusted after the count was looked at was
+// still leased then, and then lets every lease go at once, so that the other program
+// never waits on this one.
+constexpr int kLeaseSlots = 16;
+std::atomic<int> g_leased[kLeaseSlots];
+extern "C" void OnWatchWord(int) {
+  g_watch_word.fetch_add(1, std::memory_order_release);
+  for (std::atomic<int>& slot : g_leased) {
+    const int fd = slot.load(std::memory_order_acquire) - 1;
+    if (fd >= 0) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+}
 
 bool SignalOnWord(int fd) {
   static const bool handled = [] {
@@ -469,6 +482,7 @@ void Dos::CloseAll() {
 
 void Dos::CloseKeptFiles() {
   for (KeptFile& k : kept_) {
+    Unlease(k.lease);
     ::close(k.fd);
     Unwatch(k.watch);
   }
@@ -488,6 +502,7 @@ void Dos::CloseKeptFiles() {
 
 void Dos::Keep(KeptFile f) {
   auto forget = [this](KeptFile& k) {
+    Unlease(k.lease);
     ::close(k.fd);
     Unwatch(k.watch);
   };
@@ -507,7 +522,38 @@ void Dos::Keep(KeptFile f) {
     forget(f);
     return;
   }
+  // The buffer's bytes stay the file's while the lease has held since they were read;
+  // a lease asked back (or none yet) is taken anew, and the buffer then starts empty.
+  if (f.lease >= 0 && g_watch_word.load(std::memory_order_acquire) == f.lease_word) {
+    f.buffer_true = !f.buffer.empty();
+  } else {
+    Unlease(f.lease);
+    if (f.watch >= 0 && f.reaches <= kLeasedBytes) Lease(f);
+    f.buffer_true = false;
+  }
+  if (!f.buffer_true) f.buffer.clear();
   kept_.push_back(std::move(f));
+}
+
+void Dos::Lease(KeptFile& f) {
+  if (watch_fd_ < 0) return;  // the signal that asks for it back has no handler yet
+  int slot = 0;
+  for (int expected = 0; slot < kLeaseSlots; ++slot, expected = 0)
+    if (g_leased[slot].compare_exchange_strong(expected, f.fd + 1)) break;
+  if (slot == kLeaseSlots) return;
+  // Counted before the lease is taken: a lease asked back at once moves the count.
+  f.lease_word = g_watch_word.load(std::memory_order_acquire);
+  if (::fcntl(f.fd, F_SETLEASE, f.writable ? F_WRLCK : F_RDLCK) != 0) {
+    g_leased[slot].store(0, std::memory_order_release);
+    return;
+  }
+  f.lease = slot;
+}
+
+void Dos::Unlease(int& lease) {
+  if (lease < 0) return;
+  g_leased[lease].store(0, std::memory_order_release);
+  lease = -1;
 }
 
 bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st) {
@@ -546,6 +592,7 @@ bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct s
     *out = std::move(k);
     return true;
   }
+  Unlease(k.lease);
   ::close(k.fd);
   Unwatch(k.watch);
   return false;
@@ -638,6 +685,7 @@ void RecordFile::Assign(std::string_view name) { name_ = std::string(name.substr
 void RecordFile::Release() {
   if (fd_ < 0) return;
   FlushBuffer();
+  Dos::Unlease(lease_);
   ::close(fd_);
   dos_.Unwatch(watch_);
   watch_ = dir_watch_ = -1;
@@ -658,6 +706,10 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   bool noted_written = false;
   int watch = -1, dir_watch = -1;  // a kept handle's watches
   std::uint64_t reaches = 0;       // how far a kept handle knew the file to reach
+  int lease = -1;                  // a kept handle's lease
+  unsigned lease_word = 0;
+  bool buffer_true = false;  // a kept handle's buffer holds the file's bytes
+  std::uint64_t buffer_start = 0;
   fs::path host;
   if (create) {
     dos_.CloseKeptFiles();
@@ -713,7 +765,14 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
       watch = kept.watch;
       dir_watch = kept.dir_watch;
       reaches = kept.reaches;
-      buf_.swap(kept.buffer);  // its room, so that a file opened for every record costs no allocation
+      lease = kept.lease;
+      lease_word = kept.lease_word;
+      // Its room, so that a file opened for every record costs no allocation; and while
+      // the file has been leased since, its bytes.
+      buf_.swap(kept.buffer);
+      buffer_true =
+          kept.buffer_true && g_watch_word.load(std::memory_order_acquire) == kept.lease_word;
+      buffer_start = kept.buffer_start;
     } else if (auto spelt = dos_.SpeltPath(name_)) {
       fd = open_at(*spelt);
       host = *spelt;
@@ -722,6 +781,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
     }
     if (fd >= 0) {
       if (S_ISDIR(ost.st_mode) || (IsReadOnly(ost) && !read_only)) {
+        Dos::Unlease(lease);
         ::close(fd);
         dos_.Unwatch(watch);
         return dos_.Fail({doserr::kAccessDenied});
@@ -767,8 +827,14 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   size_known_ = ost.st_size >= 0;
   size_ = size_known_ ? static_cast<std::uint64_t>(ost.st_size) : 0;
   reaches_ = size_known_ ? size_ : reaches;
-  buf_.clear();
-  buf_start_ = 0;
+  lease_ = lease;
+  lease_word_ = lease_word;
+  if (buffer_true) {
+    buf_start_ = buffer_start;
+  } else {
+    buf_.clear();
+    buf_start_ = 0;
+  }
   dirty_lo_ = dirty_hi_ = 0;
   read_ahead_ = kBufferBytes;
   sought_away_ = false;
@@ -833,6 +899,7 @@ bool RecordFile::SplitFromOtherNames() {
     dos_.Fail(DosErrorOf(e, true));
     return false;
   }
+  Dos::Unlease(lease_);
   ::close(fd_);
   fd_ = fd;
   // The old handle's watches were on the file that keeps the other names.
@@ -861,7 +928,7 @@ void RecordFile::Read(void* record) {
     sought_away_ = false;
     std::uint64_t want = std::min<std::uint64_t>(std::max<std::uint64_t>(read_ahead_, rs), size_ - pos_);
     bool failed = false;
-    const std::uint64_t got = Fill(pos_, want, &failed);
+    const std::uint64_t got = ReadWhole() && Holds(pos_) ? rs : Fill(pos_, want, &failed);
     if (got < rs) {
       DosError e = got == 0 && errno != 0 ? DosErrorOf(errno, false) : DosError{};
       dos_.Fail(DosError{doserr::kDiskReadError, e.critical});
@@ -884,8 +951,9 @@ void RecordFile::Write(const void* record) {
     noted_written_ = true;
   }
   std::uint64_t rs = record_size_;
+  // (A leased file read whole is written within its buffer.)
   bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
-              pos_ + rs <= buf_start_ + std::max<std::uint64_t>(kBufferBytes, rs);
+              pos_ + rs <= buf_start_ + std::max({kBufferBytes, rs, buf_.size()});
   if (!fits) {
     if (!FlushBuffer()) return;
     buf_.clear();
@@ -927,6 +995,11 @@ long RecordFile::ReadForSize(std::int32_t record) {
     return -1;
   const std::uint64_t at = static_cast<std::uint64_t>(record) * record_size_;
   if (Holds(at)) return static_cast<long>(record_size_);
+  if (ReadWhole()) {
+    sought_away_ = false;
+    return static_cast<long>(
+        at >= buf_.size() ? 0 : std::min<std::uint64_t>(record_size_, buf_.size() - at));
+  }
   bool failed = false;
   const std::uint64_t got = Fill(at, record_size_, &failed);
   if (failed) {
@@ -935,6 +1008,19 @@ long RecordFile::ReadForSize(std::int32_t record) {
   }
   sought_away_ = false;
   return static_cast<long>(got);
+}
+
+bool RecordFile::ReadWhole() {
+  if (lease_ < 0 || dirty_hi_ > dirty_lo_ ||
+      g_watch_word.load(std::memory_order_acquire) != lease_word_)
+    return false;
+  const std::uint64_t size = Size();
+  if (size == 0 || size > Dos::kLeasedBytes) return false;
+  bool failed = false;
+  if (Fill(0, size, &failed) == size) return true;
+  buf_.clear();
+  buf_start_ = 0;
+  return false;
 }
 
 bool RecordFile::Holds(std::uint64_t at) const {
@@ -999,18 +1085,19 @@ void RecordFile::Close() {
   const bool ok = FlushBuffer();
   const int fd = fd_;
   fd_ = -1;
-  buf_.clear();
   std::erase(dos_.open_files_, this);
   // A program cannot be started while a handle is open on it for writing: the handle of
   // a file that may be a program (an archive on the distribution disks) is kept only
   // when it was opened for reading.
   if (ok && keepable_ && (read_only_ || (id_.mode & 0111) == 0)) {
     dos_.Keep({name_, std::move(host_path_), fd, !read_only_, noted_written_, id_, links_, watch_,
-               dir_watch_, reaches_, std::move(buf_)});
+               dir_watch_, reaches_, std::move(buf_), lease_, lease_word_, buf_start_});
     buf_ = {};
-    watch_ = dir_watch_ = -1;
+    watch_ = dir_watch_ = lease_ = -1;
     return;
   }
+  buf_.clear();
+  Dos::Unlease(lease_);
   dos_.Unwatch(watch_);
   watch_ = dir_watch_ = -1;
   int r = ::close(fd);

@@ -167,7 +167,19 @@ class Dos {
     int dir_watch = -1;    // the watch on its folder, or -1
     std::uint64_t reaches = 0;          // see RecordFile::reaches_
     std::vector<std::uint8_t> buffer;   // the record buffer's room, for the next open
+    int lease = -1;                     // its place among the leased handles, or -1 (see Lease)
+    unsigned lease_word = 0;            // the count of the kernel's word when it was leased
+    std::uint64_t buffer_start = 0;     // where in the file the buffer's bytes are
+    bool buffer_true = false;           // the buffer's bytes are the file's (see Keep)
   };
+  // A small file kept is leased from the kernel, so that no other program can open it or
+  // shorten it without the kernel telling this one first, and its bytes read into the
+  // buffer then stay true from one open to the next. The lease is let go at once when the
+  // kernel asks for it back (the other program then goes on), and the buffer is no longer
+  // trusted. Leases come with watches: where none can be had, nothing is leased.
+  static constexpr std::uint64_t kLeasedBytes = 1 << 20;  // the largest file leased
+  void Lease(KeptFile& f);
+  static void Unlease(int& lease);
   static constexpr std::size_t kKeptFiles = 4;  // the files kept, the least recent closed first
   void Keep(KeptFile f);
   // Takes the kept handle of `name` when its host path still names the same regular
@@ -246,10 +258,13 @@ class Dos {
 // read-only behind the program's back is opened afresh, or found missing, exactly as
 // a new open would. The kernel says so: a kept file and its folder are watched, and
 // its word arrives as a signal, so that a reuse without word costs no system call;
-// where no watch can be had, each reuse looks at the path. Reads and writes go to the
-// host file itself, and a reused handle asks for the file's size when it is first
-// needed, so that changes made to the file from outside are seen as through a new
-// handle. Only files
+// where no watch can be had, each reuse looks at the path. Reads go to the host file
+// itself, and a reused handle asks for the file's size when it is first needed, so that
+// changes made to the file from outside are seen as through a new handle; only a small
+// file that the kernel has leased to the program (no other program can open or shorten
+// it without the kernel asking for it back first) is read whole once and then read from
+// memory while the lease holds. Every write reaches the host file at the DOS close at the
+// latest, as without a kept handle. Only files
 // opened under their name as spelt, and not through a link, are kept, and a file with
 // execute rights only when it was opened for reading (no program can be started while
 // a handle is open on it for writing).
@@ -323,6 +338,11 @@ class RecordFile {
   // next open, where only a write's question about the size trusts it: a read there
   // still reads the file as it is now, and a read that finds the file shorter lowers it.
   std::uint64_t reaches_ = 0;
+  int lease_ = -1;  // a kept handle's lease (see Dos::Lease), carried while open
+  unsigned lease_word_ = 0;
+  // For a leased handle: reads the whole file into the buffer, which later opens then
+  // read from; false when it is not leased, too large, or the lease has been asked back.
+  bool ReadWhole();
   std::uint64_t Size();
   // Reads the window at record `record` into the buffer for a question about the size;
   // the bytes it got, or -1 when the buffer cannot take it now (the size is asked then).

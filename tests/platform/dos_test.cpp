@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -374,7 +375,9 @@ TEST(KeptHandles, AnOpenAfterAChangeFromOutsideFindsWhatANewOpenWould) {
       d.Write("BOOKS/ACME.GLA", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
       Dos dos(DriveMap{}, books);
       dos.watch_kept_files = watched;
-      ASSERT_EQ(ReadFirst(dos, "ACME.GLA"), (Bytes{1, 2, 3, 4})) << what;
+      // Read twice: from the second DOS close on, a leased file's bytes are kept too.
+      for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(ReadFirst(dos, "ACME.GLA"), (Bytes{1, 2, 3, 4})) << what;
       ASSERT_EQ(dos.IoResult(), 0);
       c.make(d);
       RecordFile f(dos);
@@ -516,6 +519,25 @@ TEST(KeptHandles, AWriteTrustsWhatTheHandleHasSeenOfTheFile) {
     f.Close();
   }
   EXPECT_EQ(d.Read("ACME.PRA"), Bytes(4, 2));
+}
+
+// A small file kept is leased, and another program that opens it is not kept waiting:
+// the lease is let go at once, and the next open reads what the other program wrote.
+TEST(KeptHandles, AnotherProgramOpeningALeasedFileGoesOnAtOnce) {
+  ScratchDir d;
+  d.Write("ACME.PRA", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+  Dos dos(DriveMap{}, d.path());
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 2; ++i) ReadFirst(dos, "ACME.PRA");
+    const auto start = std::chrono::steady_clock::now();
+    // Without the lease let go, the kernel would hold this open for 45 seconds.
+    const std::string cmd = "timeout 20 sh -c 'printf abcd > " + (d / "ACME.PRA").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << round;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << round;
+    EXPECT_EQ(ReadFirst(dos, "ACME.PRA"), (Bytes{'a', 'b', 'c', 'd'})) << round;
+    EXPECT_EQ(dos.IoResult(), 0) << round;
+    d.Write("ACME.PRA", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+  }
 }
 
 // When the kernel's word on the kept files overflows its queue and is lost, nothing
