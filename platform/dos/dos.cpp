@@ -107,11 +107,13 @@ std::atomic<unsigned> g_watch_word{0};
 constexpr int kLeaseSlots = 16;
 std::atomic<int> g_leased[kLeaseSlots];
 extern "C" void OnWatchWord(int) {
+  const int saved_errno = errno;  // the code it interrupts may be about to read it
   g_watch_word.fetch_add(1, std::memory_order_release);
   for (std::atomic<int>& slot : g_leased) {
     const int fd = slot.load(std::memory_order_acquire) - 1;
     if (fd >= 0) ::fcntl(fd, F_SETLEASE, F_UNLCK);
   }
+  errno = saved_errno;
 }
 
 bool SignalOnWord(int fd) {
