@@ -1,13 +1,20 @@
 #include "convert/safety/safe_run.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <stop_token>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "common/startup.h"
 #include "convert/reconcile/report.h"
@@ -74,6 +81,102 @@ bool ValidSetName(std::string_view name, std::string* why) {
   return true;
 }
 
+// The files the run writes, handed to the kernel to write out while the converters
+// work, so that the flush before the old files go has little left to wait for. Only a
+// head start: nothing is made durable here, the flush does its work all the same, and a
+// file that cannot be handed over (not made yet, renamed or removed meanwhile) is simply
+// left to it. Every few tens of ms a look hands over the pages each file has grown by
+// since the last look: a converter appends its records, and the pages it wrote are not
+// sent again. After each converter, and before the flush, each file changed since is
+// handed over whole: the employee file, rewritten in place for every pay, goes then,
+// not again and again while the pays are posted.
+class SafeRun::WritingOut {
+ public:
+  WritingOut() {
+    // Outside signals stay for the main thread, whose wait for a key a stop cuts short.
+    const host::OutsideSignalsBlocked blocked;
+    try {
+      thread_ = std::jthread([this](std::stop_token stop) { Loop(stop); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the flush does all the work.
+    }
+  }
+  ~WritingOut() { Stop(false); }
+  WritingOut(const WritingOut&) = delete;
+  WritingOut& operator=(const WritingOut&) = delete;
+
+  // On the main thread: a file about to be made or written.
+  void Add(const fs::path& p) {
+    if (!known_.insert(p.native()).second) return;
+    const std::lock_guard lock(mu_);
+    added_.push_back(p);
+  }
+  // On the main thread: each file changed since is handed over whole, now.
+  void HandOverWhole() {
+    {
+      const std::lock_guard lock(mu_);
+      whole_due_ = true;
+    }
+    cv_.notify_one();
+  }
+  // Ends the thread: with `finish` after handing over whole what changed since its
+  // last look, else at once (after the file it is at).
+  void Stop(bool finish) {
+    if (!thread_.joinable()) return;
+    if (finish) {
+      {
+        const std::lock_guard lock(mu_);
+        whole_due_ = true;
+        last_ = true;
+      }
+      cv_.notify_one();
+    } else {
+      thread_.request_stop();
+    }
+    thread_.join();
+  }
+
+ private:
+  // Often enough that little is left for the flush when a long converter ends, seldom
+  // enough that the looks cost nothing the converters would feel.
+  static constexpr std::chrono::milliseconds kLookEvery{20};
+
+  void Loop(const std::stop_token& stop) {
+    // A table of open files of its own, without the run's: while a second thread shares
+    // the table, each read and write of the converters pays for it (the kernel counts
+    // every use of a shared open file). The run's files it has copies of are closed at
+    // once, so that none is kept open on the run's behalf (the standard ones stay, for
+    // what may be said on them).
+    if (::unshare(CLONE_FILES) == 0) ::close_range(3, ~0U, 0);
+    std::vector<std::pair<fs::path, host::WriteOutMark>> files;  // this thread's own
+    for (;;) {
+      bool whole = false, last = false;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait_for(lock, stop, kLookEvery, [this] { return whole_due_; });
+        if (stop.stop_requested()) return;
+        for (fs::path& p : added_) files.emplace_back(std::move(p), host::WriteOutMark{});
+        added_.clear();
+        whole = std::exchange(whole_due_, false);
+        last = last_;
+      }
+      for (auto& [p, mark] : files) {
+        if (stop.stop_requested()) return;
+        host::StartWriteOutSince(p, whole, &mark);  // one that fails is left to the flush
+      }
+      if (last) return;
+    }
+  }
+
+  std::set<std::string> known_;  // the files already added; the main thread's own
+  std::mutex mu_;
+  std::condition_variable_any cv_;
+  std::vector<fs::path> added_;  // with mu_: the files added since the thread's last look
+  bool whole_due_ = false;       // with mu_
+  bool last_ = false;            // with mu_
+  std::jthread thread_;
+};
+
 SafeRun::SafeRun(Run& run) : run_(run) {
   auto dir = run.m.dos.HostPath(".");
   if (dir) set_dir_ = *dir;
@@ -85,7 +188,7 @@ SafeRun::~SafeRun() {
   if (run_.Safety == this) run_.Safety = nullptr;
   // The reading of the backup ends before the lock that keeps the backup in place goes.
   old_side_.reset();
-  if (writing_out_.joinable()) writing_out_.join();
+  StopWritingOut(false);
   Unlock(lock_fd_);
 }
 
@@ -183,11 +286,14 @@ void SafeRun::Backed() {
   backed_up_ = true;
   run_.m.stop_note = RecoveryNote();
   old_side_ = std::make_unique<reconcile::OldSideReader>(backup_ / "old", run_.DataSetName);
+  const HostTrace* trace = run_.m.dos.trace;
+  if (!trace || trace->Syncs()) writing_out_ = std::make_unique<WritingOut>();
 }
 
 bool SafeRun::OnChange(const fs::path& p) {
   if (!backed_up_) return false;
   if (p.native() == last_plain_change_) return true;
+  if (writing_out_) writing_out_->Add(p);
   const std::string n = p.filename().string();
   if (p.parent_path() != set_dir_ || !IsSharedFileName(n) || IsSetFileName(n, run_.DataSetName)) {
     last_plain_change_ = p.native();
@@ -231,42 +337,17 @@ void SafeRun::JournalShared() {
 void SafeRun::AfterConverter() {
   // A shared file that is still open is written on; its content is recorded later.
   JournalShared();
-  StartWritingOut();
+  // What the converter wrote starts on its way to the disk.
+  if (writing_out_) writing_out_->HandOverWhole();
 }
 
-void SafeRun::StartWritingOut() {
-  Dos& dos = run_.m.dos;
-  if (dos.trace && !dos.trace->Syncs()) return;
-  std::vector<fs::path> due;
-  for (const fs::path& p : dos.WrittenFiles()) {
-    struct stat st;
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const std::pair<std::int64_t, std::int64_t> now{
-        st.st_size,
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-    const auto [it, first] = written_out_.try_emplace(p, now);
-    if (!first && it->second == now) continue;
-    it->second = now;
-    due.push_back(p);
-  }
-  if (due.empty()) return;
-  // Only a head start for the flush before the old files go: a file that cannot be
-  // handed over now is flushed then all the same. Handing a file over makes the kernel
-  // lay out and send its pages at once, which the converters need not wait for.
-  auto hand_over = [](const std::vector<fs::path>& files) {
-    for (const fs::path& p : files) host::StartWriteOut(p, nullptr);
-  };
-  if (writing_out_.joinable()) writing_out_.join();
-  const host::OutsideSignalsBlocked blocked;
-  try {
-    writing_out_ = std::jthread(hand_over, due);
-  } catch (const std::system_error&) {
-    hand_over(due);
-  }
+void SafeRun::StopWritingOut(bool finish) {
+  if (writing_out_) writing_out_->Stop(finish);
+  writing_out_.reset();
 }
 
 void SafeRun::BeforeDeletingOld() {
-  if (writing_out_.joinable()) writing_out_.join();
+  StopWritingOut(true);
   run_.m.dos.SyncWritten();
 }
 
@@ -280,6 +361,7 @@ std::string SafeRun::RecoveryNote() const {
 
 void SafeRun::Finish() {
   Machine& m = run_.m;
+  StopWritingOut(false);
   const bool clean = run_.ReportCount == 0 && run_.ConvertFailed.empty() && !run_.AbortFlag &&
                      m.dos.PendingResult() == 0 && run_.EndOfRunDone;
   if (!clean) {

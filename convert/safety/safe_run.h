@@ -10,7 +10,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "convert/reconcile/old_side_reader.h"
@@ -53,7 +52,9 @@ class SafeRun {
   bool BackupHolds(const std::string& name) const;
   // The backup is in place: its old files start being read for the report.
   void Backed();
-  void StartWritingOut();
+  // The hand-over of the written files to the kernel ends: `finish` lets it hand over
+  // whatever changed since its last look first, else it stops at once.
+  void StopWritingOut(bool finish);
   // The reconciliation report of the old files in the backup against the files this
   // run wrote, into the backup folder; whether every check balances.
   bool Reconcile();
@@ -71,11 +72,10 @@ class SafeRun {
   std::set<std::string> shared_recorded_;
   // The old side of the report, read while the converters work.
   std::unique_ptr<reconcile::OldSideReader> old_side_;
-  // The written files handed to the kernel to write out, as they were then (size and
-  // time of the last change), so that one not written since is not handed again; the
-  // thread that hands them over, so that the converters do not wait for it.
-  std::map<std::filesystem::path, std::pair<std::int64_t, std::int64_t>> written_out_;
-  std::jthread writing_out_;
+  // Hands the files the run writes to the kernel to write out while the converters
+  // work, on a thread of its own (see safe_run.cpp); there while the run writes.
+  class WritingOut;
+  std::unique_ptr<WritingOut> writing_out_;
 };
 
 // The lock of a directory's conversions, held while the object lives (see safe_run.cpp).

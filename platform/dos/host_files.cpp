@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -120,6 +121,37 @@ int StartWriteOut(const fs::path& p, HostTrace* trace) {
   Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (f.fd < 0) return errno;
   return ::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
+}
+
+int StartWriteOutSince(const fs::path& p, bool whole, WriteOutMark* mark) {
+  // First a look at the name alone: most files have nothing new at most looks.
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (st.st_dev != mark->dev || st.st_ino != mark->ino) *mark = {st.st_dev, st.st_ino};
+  static const std::int64_t page = std::max(::sysconf(_SC_PAGESIZE), 4096L);
+  const std::int64_t size = st.st_size;
+  const std::int64_t time =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  const std::int64_t end = size / page * page;  // the whole pages
+  mark->grown = std::min(mark->grown, end);     // a file cut short grows again from there
+  if (whole ? size == mark->whole_size && time == mark->whole_time : end == mark->grown)
+    return 0;
+  // Not blocking: a name that has become a pipe meanwhile is not waited on.
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (f.fd < 0) return errno;
+  struct stat now;
+  if (::fstat(f.fd, &now) != 0) return errno;
+  if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) return ENOENT;  // renamed meanwhile
+  const off_t from = whole ? 0 : mark->grown;
+  const off_t count = whole ? 0 : end - mark->grown;  // 0: to the end
+  if (::sync_file_range(f.fd, from, count, SYNC_FILE_RANGE_WRITE) != 0) return errno;
+  if (whole) {
+    mark->whole_size = size;
+    mark->whole_time = time;
+  }
+  mark->grown = end;
+  return 0;
 }
 
 int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace) {

@@ -6,6 +6,7 @@
 // of the durable steps; the trace can also fail its Nth operation, for tests of the
 // paths where the disk is full or a right is missing.
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +43,24 @@ int SyncDir(const std::filesystem::path& dir, HostTrace* trace);
 // them: a head start for a later SyncFile, never one itself. It makes nothing durable,
 // so the trace does not note it (a trace that skips flushes skips it too).
 int StartWriteOut(const std::filesystem::path& p, HostTrace* trace);
+// What of one file has been handed to the kernel to write out so far (see
+// StartWriteOutSince): the file it was (device and inode), the bytes from its start
+// handed over as it grew, and its size and time of the last change when it was last
+// handed over whole.
+struct WriteOutMark {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::int64_t grown = 0;
+  std::int64_t whole_size = -1;
+  std::int64_t whole_time = 0;
+};
+// Like StartWriteOut, for a file that may still be being written: hands over only the
+// whole pages it has grown by since `mark` (the last page may still be written on, and
+// the pages handed over before are not sent again), or with `whole` the whole file, if
+// it changed since it was last handed over whole. A file that is no longer the one the
+// mark was about starts afresh. Notes what was handed over in `mark`; 0 or the errno of
+// the failure (a file gone or renamed meanwhile: ENOENT). Nothing durable, no trace.
+int StartWriteOutSince(const std::filesystem::path& p, bool whole, WriteOutMark* mark);
 // Copies a regular file to a new name (never replacing one), sharing the blocks where
 // the file system can (a reflink), else byte by byte; keeps the mode and the times,
 // and flushes the copy.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "convert/gl/gl_layouts.h"
@@ -195,6 +196,32 @@ TEST(ConvertSafely, ATerminationSignalEndsTheRunAndTheNextRunPutsTheSetBack) {
   EXPECT_NE(retry.out.find("The last conversion of ACME did not end; its old files were put back."),
             std::string::npos);
   EXPECT_EQ(TopFiles(d.path()), Converted());
+}
+
+// A stop, or an interrupt from the keyboard, while the last and longest converter
+// writes, its files being handed over to be written out meanwhile: the run ends at
+// once, not done, and the retry converts the set exactly.
+TEST(ConvertSafely, AStopWhileTheLongestConverterWritesEndsTheRunAtOnce) {
+  const Snapshot old = SampleSet({"--scale", "1000"});
+  const Snapshot converted = CleanRun(old);
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    ScratchDir d;
+    WriteFiles(d.path(), old);
+    const pid_t pid = StartBuilt(BuiltProgram("convert"), {}, d.path(), "ACME\n");
+    ASSERT_GT(pid, 0);
+    // The employee file is made just before the payroll transactions are converted.
+    for (int i = 0; i < 20000 && !d.Exists("ACME.PRA"); ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto stopped = std::chrono::steady_clock::now();
+    ::kill(pid, sig);
+    EXPECT_EQ(WaitBuilt(pid), 128 + sig);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    auto retry = RunBuilt(BuiltProgram("convert"), {}, d.path(), "ACME\n");
+    EXPECT_EQ(retry.exit_code, 0) << retry.out;
+    EXPECT_EQ(TopFiles(d.path()), converted);
+  }
 }
 
 TEST(ConvertSafely, TwoRunsAtOnceConvertTheSetOnce) {

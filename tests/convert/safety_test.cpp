@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
 #include "convert/driver.h"
 #include "convert/safety/backup.h"
@@ -227,9 +230,10 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
   EXPECT_LT(index_of("fsync " + dir + "/ACME.ARA"), index_of("unlink " + dir + "/ACME.CUS"));
 }
 
-// A run that ends soon after its backup is made, while the old side of its report is
-// still being read: it ends not done, leaves no thread and no report behind, and the
-// next run converts the set.
+// A run that ends early after its backup is made, while the old side of its report is
+// still being read and the files it writes are being handed over to be written out: it
+// ends not done, leaves no thread and no report behind, and the next run converts the
+// set.
 TEST(SafeConversion, ARunThatEndsEarlyLeavesNoReadingBehind) {
   struct Case {
     const char* what;
@@ -242,6 +246,10 @@ TEST(SafeConversion, ARunThatEndsEarlyLeavesNoReadingBehind) {
        {.at_op = 0, .file = "ACME.CHR", .code = doserr::kAccessDenied, .critical = -1}},
       {"a disk gone soon after the backup",
        {.at_op = 3, .file = "", .code = doserr::kAccessDenied, .critical = -1, .lasting = true}},
+      {"an error in the payroll transactions, the last converter",
+       {.at_op = 0, .file = "ACME.PRT", .code = doserr::kDiskReadError, .critical = -1}},
+      {"a full disk while the pays are posted to the employees",
+       {.at_op = 0, .file = "ACME.PRA", .code = doserr::kDiskWriteError, .critical = -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,6 +278,64 @@ TEST(SafeConversion, StartingAWriteOutIsNoStepOfTheDurableOrder) {
   EXPECT_EQ(host::StartWriteOut(d.path() / "ACME.GLX", &trace), ENOENT);
   EXPECT_EQ(trace.count, 0);
   EXPECT_TRUE(trace.ops.empty());
+}
+
+// The hand-over of a file still being written: only the whole pages it has grown by
+// since the last look (its last page is still written on, the pages before are not sent
+// again), or the whole file when it changed since it was last handed over whole; a file
+// that is another one now starts afresh, and one that is gone, or no file, is skipped
+// without waiting on it. Nothing of it is a step of the durable order.
+TEST(SafeConversion, AFileStillBeingWrittenIsHandedOverAsItGrows) {
+  ScratchDir d;
+  const fs::path f = d.path() / "ACME.PRT";
+  const long page = std::max(::sysconf(_SC_PAGESIZE), 4096L);
+  auto append = [&](std::size_t n) {
+    std::ofstream(f, std::ios::binary | std::ios::app) << std::string(n, 'r');
+  };
+  append(static_cast<std::size_t>(page) * 2 + 100);
+  host::WriteOutMark mark;
+  EXPECT_EQ(host::StartWriteOutSince(f, false, &mark), 0);
+  EXPECT_EQ(mark.grown, page * 2);  // the part page at the end stays for later
+  append(static_cast<std::size_t>(page));
+  EXPECT_EQ(host::StartWriteOutSince(f, false, &mark), 0);
+  EXPECT_EQ(mark.grown, page * 3);
+  EXPECT_EQ(mark.whole_size, -1);  // never handed over whole yet
+
+  EXPECT_EQ(host::StartWriteOutSince(f, true, &mark), 0);
+  EXPECT_EQ(mark.whole_size, page * 3 + 100);
+  const std::int64_t whole_time = mark.whole_time;
+  EXPECT_NE(whole_time, 0);
+
+  // Replaced by another file, shorter (written beside it and renamed over it): it starts
+  // afresh.
+  const fs::path other = d.path() / "ACME.NEW";
+  std::ofstream(other, std::ios::binary) << std::string(static_cast<std::size_t>(page) + 1, 'n');
+  fs::rename(other, f);
+  EXPECT_EQ(host::StartWriteOutSince(f, false, &mark), 0);
+  EXPECT_EQ(mark.grown, page);
+  EXPECT_EQ(mark.whole_size, -1);
+
+  // Gone, a folder, a pipe, a link: skipped, the pipe not waited on.
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    int want;
+  } skipped[] = {
+      {"gone", [](const fs::path&) {}, ENOENT},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, EINVAL},
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, EINVAL},
+      {"a link", [&](const fs::path& p) { fs::create_symlink(f, p); }, EINVAL},
+  };
+  for (const auto& c : skipped) {
+    SCOPED_TRACE(c.what);
+    const fs::path p = d.path() / "ACME.PRA";
+    fs::remove_all(p);
+    c.make(p);
+    host::WriteOutMark m;
+    EXPECT_EQ(host::StartWriteOutSince(p, false, &m), c.want);
+    EXPECT_EQ(host::StartWriteOutSince(p, true, &m), c.want);
+    EXPECT_EQ(m.grown, 0);
+  }
 }
 
 // Every host operation of the backup failing in turn (a full disk, a missing right):
