@@ -474,7 +474,7 @@ TEST(KeptHandles, AWriteTrustsWhatTheHandleHasSeenOfTheFile) {
   ScratchDir d;
   d.Write("ACME.PRA", Bytes(12, 1));
   Dos dos(DriveMap{}, d.path());
-  auto open = [&dos](RecordFile& f) {
+  auto open = [](RecordFile& f) {
     f.Assign("ACME.PRA");
     f.Reset(4);
   };
