@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/real6_parts.h"
+
 namespace orv::reconcile {
 
 namespace {
@@ -185,7 +187,24 @@ Amount CentsOfBcd(const std::uint8_t* bcd10) {
   return Scaled((bcd10[0] & 0x80) ? -m : m, exponent + 2);
 }
 
-Amount CentsOfReal6(const Real6& r) { return WholeOfDouble(r.ToDouble(), false); }
+Amount CentsOfReal6(const Real6& r) {
+  // Nearly every amount is a whole number of cents well inside 64 bits: taken straight
+  // from the significand and its power of two, it is the same number the double holds,
+  // without the double. Any other value goes the double's way.
+  const real6::Parts p = real6::Unpack(real6::Word(r));
+  if (p.significand == 0) return {};
+  std::int64_t whole = -1;
+  if (p.exp2 <= 0 && p.exp2 > -real6::kMantissaBits) {
+    const std::uint64_t below = (std::uint64_t{1} << -p.exp2) - 1;
+    if ((p.significand & below) == 0) whole = static_cast<std::int64_t>(p.significand >> -p.exp2);
+  } else if (p.exp2 > 0 && p.exp2 <= 20) {  // below 2^60
+    whole = static_cast<std::int64_t>(p.significand << p.exp2);
+  }
+  if (whole < 0) return WholeOfDouble(r.ToDouble(), false);
+  Amount a;
+  a.cents = p.negative ? -whole : whole;
+  return a;
+}
 
 // A Real6 has 40 bits of mantissa, so its value times 100 is exact in a double; an
 // amount in currency units is the Real6 nearest to a number of cents / 100, which lies

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 
@@ -53,6 +54,162 @@ FileReport Uncounted(const std::filesystem::path& path, const Kind* kind, std::s
 void SortByName(SideReport& side) {
   std::sort(side.files.begin(), side.files.end(),
             [](const FileReport& a, const FileReport& b) { return a.name < b.name; });
+}
+
+// What a reading of a run of a file's records found.
+struct RecordsRead {
+  std::size_t record_size = 0;
+  long first = 0, count = RecordStream::kToTheEnd;  // the run asked for
+  int open_error = 0;                               // the file could not be opened
+  int read_error = 0;                               // a read failed
+  bool stopped = false;                             // the reading was stopped
+  // A running sum went past the limit that the reading was given.
+  bool past_limit = false;
+  std::uintmax_t size = 0;  // the file's size as it was opened
+  long end = 0;             // the number after the last record read
+  std::size_t trailing = 0;
+  std::vector<Amount> values;  // the kind's totals over the run
+
+  // Every record of the run was read, none past the end of the file.
+  bool Whole() const { return count == RecordStream::kToTheEnd || end == first + count; }
+};
+
+// Reads the records first .. first + count - 1 of a file of `kind` into the kind's totals
+// (the totals of the header come from record 0, when the run holds it), and into
+// `rules` when given. Each running sum is compared with `limit` as it grows.
+RecordsRead ReadRecords(const std::filesystem::path& path, const Kind& kind, Rules* rules,
+                        long first, long count, __int128 limit, const std::stop_token& stop) {
+  RecordsRead read;
+  read.record_size = kind.layout->size;
+  read.first = first;
+  read.count = count;
+  read.end = first;
+  RecordStream in(path, read.record_size, first, count);
+  read.size = in.Size();
+  if (in.Error()) {
+    read.open_error = in.Error();
+    return read;
+  }
+  read.values.resize(kind.totals.size());
+  std::vector<Amount>& values = read.values;
+  // How often a reading that may be stopped looks whether it is: a few microseconds of
+  // records.
+  constexpr long kStopLookEvery = 1024;
+  const bool stoppable = stop.stop_possible();
+  while (const std::uint8_t* r = in.Next()) {
+    const long n = in.Number();
+    if (stoppable && n % kStopLookEvery == 0 && stop.stop_requested()) {
+      read.stopped = true;
+      return read;
+    }
+    if (n < kind.headers) {
+      if (n == 0)
+        for (std::size_t i = 0; i < kind.totals.size(); ++i)
+          if (kind.totals[i].from_header) values[i] = kind.totals[i].value(r, 0);
+      continue;
+    }
+    for (std::size_t i = 0; i < kind.totals.size(); ++i) {
+      if (kind.totals[i].from_header) continue;
+      Amount& v = values[i];
+      v += kind.totals[i].value(r, n);
+      if (v.cents > limit || v.cents < -limit) read.past_limit = true;
+    }
+    if (rules) rules->Record(r, n);
+  }
+  read.read_error = in.Error();
+  read.end = in.Number() + 1;
+  read.trailing = in.Trailing();
+  return read;
+}
+
+// The report of a file read in `parts`, runs of its records one after the other from
+// record 0, the last one to the end of the file; its rules have read every record when
+// given.
+FileReport Reported(const std::string& name, const Kind& kind, std::span<const RecordsRead> parts,
+                    Rules* rules) {
+  FileReport f;
+  f.name = name;
+  f.kind = &kind;
+  const RecordsRead& last = parts.back();
+  if (parts.front().open_error) {
+    f.note = "cannot be read: " + std::generic_category().message(parts.front().open_error);
+    f.problem = true;
+    return f;
+  }
+  f.size = parts.front().size;
+  for (const RecordsRead& part : parts) {
+    if (part.stopped) {
+      f.note = "not read to its end: the reading was stopped";
+      f.problem = true;
+      return f;
+    }
+    if (const int e = part.open_error ? part.open_error : part.read_error) {
+      f.note = "cannot be read to its end: " + std::generic_category().message(e);
+      f.problem = true;
+      return f;
+    }
+  }
+  if (rules) rules->End();
+  f.counted = true;
+  f.records = last.end;
+  f.header_records = std::min<long>(kind.headers, f.records);
+  for (std::size_t i = 0; i < kind.totals.size(); ++i) {
+    Amount value;
+    for (const RecordsRead& part : parts) {
+      if (!kind.totals[i].from_header)
+        value += part.values[i];
+      else if (part.first == 0)
+        value = part.values[i];
+    }
+    f.totals.push_back({&kind.totals[i], value});
+  }
+  if (last.trailing != 0)
+    f.note = "its size (" + std::to_string(f.size) + " bytes) is not a whole number of " +
+             std::to_string(last.record_size) + "-byte records; the last " +
+             std::to_string(last.trailing) + " bytes are not counted" +
+             (kind.side == Side::Old ? ", as the conversion does not convert them either" : "");
+  return f;
+}
+
+// A new file of `bytes` read in parts at the same time: runs of its records of about
+// kPartBytes each, at most kMostParts of them, so that the threads of the new side share
+// a large file; the last run goes to the end of the file. One run for a smaller file.
+std::vector<RecordsRead> PartsOf(std::uintmax_t bytes, const Kind& kind) {
+  const std::size_t size = kind.layout->size;
+  const auto records = static_cast<long>(bytes / size);
+  const long parts = std::clamp<long>(static_cast<long>(bytes / kPartBytes), 1, kMostParts);
+  std::vector<RecordsRead> runs(static_cast<std::size_t>(records < 2 * parts ? 1 : parts));
+  const long each = records / static_cast<long>(runs.size());
+  for (std::size_t p = 0; p < runs.size(); ++p) {
+    runs[p].record_size = size;
+    runs[p].first = static_cast<long>(p) * each;
+    runs[p].count = p + 1 == runs.size() ? RecordStream::kToTheEnd : each;
+  }
+  return runs;
+}
+
+// Reads one run of PartsOf, with the running sums kept within the limit that makes the
+// parts' sums the same as those of one reading from the first record to the last: when
+// no running sum of any of n parts passes kTooLarge / n, no running sum of the whole
+// file passes kTooLarge.
+void ReadPart(const std::filesystem::path& path, const Kind& kind, std::size_t parts,
+              RecordsRead& run) {
+  const __int128 limit = Amount::kTooLarge / static_cast<__int128>(parts);
+  run = ReadRecords(path, kind, nullptr, run.first, run.count, limit, {});
+}
+
+// Whether the parts of a file read apart give exactly what one reading of it gives: every
+// part read whole, the file the same size for each, no amount out of range nor any
+// running sum past the limit of its part. Otherwise the file is read again in one go.
+bool PartsAgree(std::span<const RecordsRead> parts) {
+  for (const RecordsRead& part : parts) {
+    if (part.open_error || part.read_error || part.stopped || part.past_limit || !part.Whole() ||
+        part.size != parts.front().size)
+      return false;
+    for (const Amount& v : part.values)
+      if (v.overflow) return false;
+  }
+  return true;
 }
 
 // The old files of the set. Each file is read with a part of the old set of its own and
@@ -103,6 +260,10 @@ std::optional<std::string> NameInDir(const std::vector<std::string>& listing,
   return std::nullopt;
 }
 
+// The new side is read at the end of a run, when nothing else of it is working: it may
+// keep every processor busy, up to this many.
+constexpr unsigned kNewSideThreads = 16;
+
 // The new side: the files in `counted`, and the other files of the set, listed only.
 SideReport ReadNewSide(const std::filesystem::path& dir, const std::string& set_name,
                        const std::vector<std::string>& counted, const char* missing) {
@@ -120,23 +281,59 @@ SideReport ReadNewSide(const std::filesystem::path& dir, const std::string& set_
     if (std::none_of(done.begin(), done.end(),
                      [&](const std::string& d) { return SameText(d, wanted); }))
       done.push_back(wanted);
+  // Each file is a job, or a large one a job for each of its parts; the largest go
+  // first, so that the threads end at about the same time.
+  struct Job {
+    std::size_t file;
+    std::size_t part;
+    std::uintmax_t bytes;
+  };
+  std::vector<Job> jobs;
+  std::vector<const Kind*> kinds(done.size());
+  std::vector<std::optional<std::string>> names(done.size());
+  std::vector<std::vector<RecordsRead>> parts(done.size());
+  for (std::size_t i = 0; i < done.size(); ++i) {
+    kinds[i] = FindKind(Side::New, done[i], set_name);
+    names[i] = NameInDir(listing, done[i]);
+    std::uintmax_t bytes = 0;
+    if (kinds[i] && names[i]) {
+      std::error_code size_ec;
+      bytes = std::filesystem::file_size(dir / *names[i], size_ec);
+      if (!size_ec) parts[i] = PartsOf(bytes, *kinds[i]);
+    }
+    if (parts[i].size() < 2) {
+      jobs.push_back({i, 0, bytes});
+    } else {
+      for (std::size_t p = 0; p < parts[i].size(); ++p)
+        jobs.push_back({i, p, bytes / parts[i].size()});
+    }
+  }
+  std::stable_sort(jobs.begin(), jobs.end(),
+                   [](const Job& a, const Job& b) { return a.bytes > b.bytes; });
   side.files.resize(done.size());
-  InParallel(done.size(), [&](std::size_t i) {
-    const std::string& wanted = done[i];
-    const Kind* kind = FindKind(Side::New, wanted, set_name);
-    const std::optional<std::string> name = NameInDir(listing, wanted);
-    if (!name) {
+  const auto read = [&](std::size_t j) {
+    const std::size_t i = jobs[j].file;
+    const Kind* kind = kinds[i];
+    if (!names[i]) {
       FileReport& f = side.files[i];
-      f.name = wanted;
+      f.name = done[i];
       f.kind = kind;
       f.note = missing;
       f.problem = true;
     } else if (!kind) {
-      side.files[i] = Uncounted(dir / *name, nullptr, "");
+      side.files[i] = Uncounted(dir / *names[i], nullptr, "");
+    } else if (parts[i].size() < 2) {
+      side.files[i] = ReadFile(dir / *names[i], *kind, nullptr);
     } else {
-      side.files[i] = ReadFile(dir / *name, *kind, nullptr);
+      ReadPart(dir / *names[i], *kind, parts[i].size(), parts[i][jobs[j].part]);
     }
-  });
+  };
+  InParallel(jobs.size(), read, kNewSideThreads);
+  for (std::size_t i = 0; i < done.size(); ++i) {
+    if (parts[i].size() < 2) continue;
+    side.files[i] = PartsAgree(parts[i]) ? Reported(*names[i], *kinds[i], parts[i], nullptr)
+                                         : ReadFile(dir / *names[i], *kinds[i], nullptr);
+  }
   for (const std::string& name : set_files) {
     if (std::any_of(done.begin(), done.end(),
                     [&](const std::string& d) { return SameText(d, name); }))
@@ -273,57 +470,11 @@ bool SetFilesIn(const std::filesystem::path& dir, const std::string& set_name,
 
 FileReport ReadFile(const std::filesystem::path& path, const Kind& kind, OldSet* set,
                     std::stop_token stop) {
-  FileReport f;
-  f.name = path.filename().string();
-  f.kind = &kind;
-  const std::size_t size = kind.layout->size;
-  RecordStream in(path, size);
-  if (in.Error()) {
-    f.note = "cannot be read: " + std::generic_category().message(in.Error());
-    f.problem = true;
-    return f;
-  }
-  f.size = in.Size();
-  std::unique_ptr<Rules> rules = set && kind.rules ? kind.rules(*set, f.name) : nullptr;
-  std::vector<Amount> values(kind.totals.size());
-  // How often a reading that may be stopped looks whether it is: a few microseconds of
-  // records.
-  constexpr long kStopLookEvery = 1024;
-  const bool stoppable = stop.stop_possible();
-  while (const std::uint8_t* r = in.Next()) {
-    const long n = in.Number();
-    if (stoppable && n % kStopLookEvery == 0 && stop.stop_requested()) {
-      f.note = "not read to its end: the reading was stopped";
-      f.problem = true;
-      return f;
-    }
-    if (n < kind.headers) {
-      if (n == 0)
-        for (std::size_t i = 0; i < kind.totals.size(); ++i)
-          if (kind.totals[i].from_header) values[i] = kind.totals[i].value(r, 0);
-      continue;
-    }
-    for (std::size_t i = 0; i < kind.totals.size(); ++i)
-      if (!kind.totals[i].from_header) values[i] += kind.totals[i].value(r, n);
-    if (rules) rules->Record(r, n);
-  }
-  if (in.Error()) {
-    f.note = "cannot be read to its end: " + std::generic_category().message(in.Error());
-    f.problem = true;
-    return f;
-  }
-  if (rules) rules->End();
-  f.counted = true;
-  f.records = in.Number() + 1;
-  f.header_records = std::min<long>(kind.headers, f.records);
-  for (std::size_t i = 0; i < kind.totals.size(); ++i)
-    f.totals.push_back({&kind.totals[i], values[i]});
-  if (in.Trailing() != 0)
-    f.note = "its size (" + std::to_string(f.size) + " bytes) is not a whole number of " +
-             std::to_string(size) + "-byte records; the last " + std::to_string(in.Trailing()) +
-             " bytes are not counted" +
-             (kind.side == Side::Old ? ", as the conversion does not convert them either" : "");
-  return f;
+  const std::string name = path.filename().string();
+  std::unique_ptr<Rules> rules = set && kind.rules ? kind.rules(*set, name) : nullptr;
+  const RecordsRead whole =
+      ReadRecords(path, kind, rules.get(), 0, RecordStream::kToTheEnd, Amount::kTooLarge, stop);
+  return Reported(name, kind, std::span(&whole, 1), rules.get());
 }
 
 std::vector<std::string> FilesTheConversionWrites(const SideReport& old_side, const OldSet& set,

@@ -11,7 +11,9 @@
 // a tax table of another state, left in the directory by an earlier run, counts for
 // nothing.
 //
-// Every file is read once, record by record, through a buffer of fixed size.
+// Every file is read once, record by record, through a buffer of fixed size; a large new
+// file in parts, each on a thread of its own.
+#include <cstdint>
 #include <filesystem>
 #include <stop_token>
 #include <string>
@@ -105,7 +107,12 @@ struct OldSide {
 OldSide ReadOldSide(const std::filesystem::path& dir, const std::string& set_name,
                     std::stop_token stop = {});
 // The new side of a conversion run: the files of `set_dir` whose host names are in
-// `written`, and the other files of the set there, listed as not counted.
+// `written`, and the other files of the set there, listed as not counted. A file of at
+// least two parts of kPartBytes is read in such parts at the same time (at most
+// kMostParts of them), and reported exactly as one reading of it from its first record
+// to its last would report it.
+inline constexpr std::uintmax_t kPartBytes = 2 * 1024 * 1024;
+inline constexpr long kMostParts = 16;
 SideReport ReadNewSideOfRun(const std::filesystem::path& set_dir, const std::string& set_name,
                             const std::vector<std::string>& written);
 // The checks of the old side against the new.

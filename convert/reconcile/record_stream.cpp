@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace orv::reconcile {
 
@@ -10,8 +11,12 @@ namespace {
 constexpr std::size_t kBufferBytes = 256 * 1024;
 }
 
-RecordStream::RecordStream(const std::filesystem::path& path, std::size_t record_size)
-    : record_size_(record_size) {
+RecordStream::RecordStream(const std::filesystem::path& path, std::size_t record_size, long first,
+                           long count)
+    : record_size_(record_size),
+      number_(first - 1),
+      unread_(count == kToTheEnd ? std::numeric_limits<std::uintmax_t>::max()
+                                 : static_cast<std::uintmax_t>(count) * record_size) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     error_ = ec ? ec.value() : ENOENT;
@@ -24,7 +29,15 @@ RecordStream::RecordStream(const std::filesystem::path& path, std::size_t record
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);  // the records are read into our own buffer
   size_ = std::filesystem::file_size(path, ec);
-  const std::size_t records = std::max<std::size_t>(1, kBufferBytes / record_size_);
+  if (first > 0 &&
+      std::fseek(file_, static_cast<long>(static_cast<std::uintmax_t>(first) * record_size_),
+                 SEEK_SET) != 0) {
+    error_ = errno ? errno : EIO;
+    return;
+  }
+  // A run shorter than the buffer needs no more than its own bytes.
+  const std::size_t records =
+      std::max<std::size_t>(1, std::min<std::uintmax_t>(kBufferBytes, unread_) / record_size_);
   buffer_.resize(records * record_size_);
 }
 
@@ -40,10 +53,13 @@ const std::uint8_t* RecordStream::Next() {
     end_ -= pos_;
     pos_ = 0;
     while (end_ < buffer_.size()) {
-      const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uintmax_t>(buffer_.size() - end_, unread_));
+      const std::size_t n = want == 0 ? 0 : std::fread(buffer_.data() + end_, 1, want, file_);
       end_ += n;
+      unread_ -= n;
       if (n == 0) {
-        if (std::ferror(file_)) error_ = errno ? errno : EIO;
+        if (want != 0 && std::ferror(file_)) error_ = errno ? errno : EIO;
         at_end_ = true;
         break;
       }
