@@ -562,8 +562,10 @@ bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct s
   auto it = std::find_if(kept_.begin(), kept_.end(),
                          [name](const KeptFile& k) { return k.name == name; });
   if (it == kept_.end()) return false;
-  KeptFile k = std::move(*it);
+  // Taken out first: a look at the watches may close every kept handle.
+  *out = std::move(*it);
   kept_.erase(it);
+  KeptFile& k = *out;
   bool same = false;
   if (k.watch >= 0) {
     // No word from the kernel: the name still leads to this file, with its mode and
@@ -590,10 +592,7 @@ bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct s
     // same file.
     same = StatusOfPath(k.path, st) == 0 && S_ISREG(st->st_mode) && HostFileId::Of(*st) == k.id;
   }
-  if (same && (k.writable || !writable)) {
-    *out = std::move(k);
-    return true;
-  }
+  if (same && (k.writable || !writable)) return true;
   Unlease(k.lease);
   ::close(k.fd);
   Unwatch(k.watch);
@@ -682,7 +681,7 @@ RecordFile::RecordFile(Dos& dos) : dos_(dos) {}
 
 RecordFile::~RecordFile() { Release(); }
 
-void RecordFile::Assign(std::string_view name) { name_ = std::string(name.substr(0, 79)); }
+void RecordFile::Assign(std::string_view name) { name_.assign(name.substr(0, 79)); }
 
 void RecordFile::Release() {
   if (fd_ < 0) return;
@@ -761,7 +760,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
     Dos::KeptFile kept;
     if (dos_.TakeKept(name_, !read_only, &kept, &ost)) {
       fd = kept.fd;
-      host = std::move(kept.path);
+      host.swap(kept.path);
       noted_written = kept.noted_written;
       keepable = true;
       watch = kept.watch;
@@ -814,7 +813,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
     }
   }
   fd_ = fd;
-  host_path_ = std::move(host);
+  host_path_.swap(host);
   via_link_ = via_link;
   wrote_ = false;
   noted_written_ = noted_written;
