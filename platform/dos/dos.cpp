@@ -65,10 +65,6 @@ bool Exists(const fs::path& p) {
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
-// Opens a host file without its access time being kept up: a record read after a write
-// (the employee file on every pay) would otherwise make the file system note the
-// file's change once more. Only a file's owner may ask that; for others the file is
-// opened as it is.
 // The status of a file without its times: what an open needs (kind, identity, mode,
 // owner, size). Asking for a file's change time makes the file system keep that time
 // to the nanosecond from then on, so that every later write must note the file's
@@ -129,6 +125,10 @@ bool SignalOnWord(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
 }
 
+// Opens a host file without its access time being kept up: a record read after a write
+// (the employee file on every pay) would otherwise make the file system note the
+// file's change once more. Only a file's owner may ask that; for others the file is
+// opened as it is.
 int OpenWithoutAccessTimes(const char* path, int flags, mode_t mode) {
   int fd = ::open(path, flags | O_NOATIME, mode);
   if (fd < 0 && errno == EPERM) fd = ::open(path, flags, mode);
@@ -483,11 +483,7 @@ void Dos::CloseAll() {
 }
 
 void Dos::CloseKeptFiles() {
-  for (KeptFile& k : kept_) {
-    Unlease(k.lease);
-    ::close(k.fd);
-    Unwatch(k.watch);
-  }
+  for (KeptFile& k : kept_) Forget(k);
   kept_.clear();
   // The folders' watches go too, and count as changed for a file still open that was
   // kept under them: its next keep looks at it anew. Watches that end long before the
@@ -502,38 +498,36 @@ void Dos::CloseKeptFiles() {
   dir_watches_.clear();
 }
 
+void Dos::Forget(KeptFile& k) {
+  Unlease(k.lease);
+  ::close(k.fd);
+  Unwatch(k.watch);
+}
+
 void Dos::Keep(KeptFile f) {
-  auto forget = [this](KeptFile& k) {
-    Unlease(k.lease);
-    ::close(k.fd);
-    Unwatch(k.watch);
-  };
   auto same = std::find_if(kept_.begin(), kept_.end(),
                            [&f](const KeptFile& k) { return k.name == f.name; });
   if (same != kept_.end()) {
-    forget(*same);
+    Forget(*same);
     kept_.erase(same);
   } else if (kept_.size() == kKeptFiles) {
-    forget(kept_.front());
+    Forget(kept_.front());
     kept_.erase(kept_.begin());
   }
   if (f.watch < 0) {
     Watch(f);
   } else if (watch_fd_ < 0 || Changed(f.watch, f.dir_watch)) {
     // Changed while it was open (or the word was lost): the next open looks it up anew.
-    forget(f);
+    Forget(f);
     return;
   }
   // The buffer's bytes stay the file's while the lease has held since they were read;
   // a lease asked back (or none yet) is taken anew, and the buffer then starts empty.
-  if (f.lease >= 0 && g_watch_word.load(std::memory_order_acquire) == f.lease_word) {
-    f.buffer_true = !f.buffer.empty();
-  } else {
+  if (f.lease < 0 || g_watch_word.load(std::memory_order_acquire) != f.lease_word) {
     Unlease(f.lease);
     if (f.watch >= 0 && f.reaches <= kLeasedBytes) Lease(f);
-    f.buffer_true = false;
+    f.buffer.clear();
   }
-  if (!f.buffer_true) f.buffer.clear();
   kept_.push_back(std::move(f));
 }
 
@@ -593,9 +587,7 @@ bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct s
     same = StatusOfPath(k.path, st) == 0 && S_ISREG(st->st_mode) && HostFileId::Of(*st) == k.id;
   }
   if (same && (k.writable || !writable)) return true;
-  Unlease(k.lease);
-  ::close(k.fd);
-  Unwatch(k.watch);
+  Forget(k);
   return false;
 }
 
@@ -772,7 +764,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
       // the file has been leased since, its bytes.
       buf_.swap(kept.buffer);
       buffer_true =
-          kept.buffer_true && g_watch_word.load(std::memory_order_acquire) == kept.lease_word;
+          !buf_.empty() && g_watch_word.load(std::memory_order_acquire) == kept.lease_word;
       buffer_start = kept.buffer_start;
     } else if (auto spelt = dos_.SpeltPath(name_)) {
       fd = open_at(*spelt);

@@ -169,8 +169,9 @@ class Dos {
     std::vector<std::uint8_t> buffer;   // the record buffer's room, for the next open
     int lease = -1;                     // its place among the leased handles, or -1 (see Lease)
     unsigned lease_word = 0;            // the count of the kernel's word when it was leased
-    std::uint64_t buffer_start = 0;     // where in the file the buffer's bytes are
-    bool buffer_true = false;           // the buffer's bytes are the file's (see Keep)
+    // Where in the file the buffer's bytes are; a kept buffer that is not empty holds the
+    // file's bytes there (see Keep).
+    std::uint64_t buffer_start = 0;
   };
   // A small file kept is leased from the kernel, so that no other program can open it or
   // shorten it without the kernel telling this one first, and its bytes read into the
@@ -179,6 +180,8 @@ class Dos {
   // trusted. Leases come with watches: where none can be had, nothing is leased.
   static constexpr std::uint64_t kLeasedBytes = 1 << 20;  // the largest file leased
   void Lease(KeptFile& f);
+  // Really closes a kept handle: its lease, the handle and its watch.
+  void Forget(KeptFile& k);
   static void Unlease(int& lease);
   static constexpr std::size_t kKeptFiles = 4;  // the files kept, the least recent closed first
   void Keep(KeptFile f);

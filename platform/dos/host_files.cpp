@@ -116,13 +116,6 @@ int SyncDir(const fs::path& dir, HostTrace* trace) {
   return ::fsync(f.fd) == 0 ? 0 : errno;
 }
 
-int StartWriteOut(const fs::path& p, HostTrace* trace) {
-  if (trace && !trace->Syncs()) return 0;
-  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (f.fd < 0) return errno;
-  return ::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
-}
-
 int StartWriteOutSince(const fs::path& p, bool whole, WriteOutMark* mark) {
   // First a look at the name alone: most files have nothing new at most looks.
   struct stat st;

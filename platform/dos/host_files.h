@@ -39,10 +39,6 @@ namespace host {
 // Each returns 0 or the errno of the failure.
 int SyncFile(const std::filesystem::path& p, HostTrace* trace);
 int SyncDir(const std::filesystem::path& dir, HostTrace* trace);
-// Asks the kernel to start writing a file's changed pages out, without waiting for
-// them: a head start for a later SyncFile, never one itself. It makes nothing durable,
-// so the trace does not note it (a trace that skips flushes skips it too).
-int StartWriteOut(const std::filesystem::path& p, HostTrace* trace);
 // What of one file has been handed to the kernel to write out so far (see
 // StartWriteOutSince): the file it was (device and inode), the bytes from its start
 // handed over as it grew, and its size and time of the last change when it was last
@@ -54,10 +50,12 @@ struct WriteOutMark {
   std::int64_t whole_size = -1;
   std::int64_t whole_time = 0;
 };
-// Like StartWriteOut, for a file that may still be being written: hands over only the
-// whole pages it has grown by since `mark` (the last page may still be written on, and
-// the pages handed over before are not sent again), or with `whole` the whole file, if
-// it changed since it was last handed over whole. A file that is no longer the one the
+// Asks the kernel to start writing a file's pages out, without waiting for them: a head
+// start for a later SyncFile, never one itself. For a file that may still be being
+// written, it hands over only the whole pages the file has grown by since `mark` (the
+// last page may still be written on, and the pages handed over before are not sent
+// again), or with `whole` the whole file, if it changed since it was last handed over
+// whole. A file that is no longer the one the
 // mark was about starts afresh. Notes what was handed over in `mark`; 0 or the errno of
 // the failure (a file gone or renamed meanwhile: ENOENT). Nothing durable, no trace.
 int StartWriteOutSince(const std::filesystem::path& p, bool whole, WriteOutMark* mark);

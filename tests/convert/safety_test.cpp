@@ -267,19 +267,6 @@ TEST(SafeConversion, ARunThatEndsEarlyLeavesNoReadingBehind) {
   }
 }
 
-// The head start given to the flush after each converter is no flush: it makes nothing
-// durable and takes no place in the order of the durable steps.
-TEST(SafeConversion, StartingAWriteOutIsNoStepOfTheDurableOrder) {
-  ScratchDir d;
-  testing::WriteFiles(d.path(), {{"ACME.GLA", "new records"}});
-  HostTrace trace;
-  trace.fail_at = 1;  // a flush would fail
-  EXPECT_EQ(host::StartWriteOut(d.path() / "ACME.GLA", &trace), 0);
-  EXPECT_EQ(host::StartWriteOut(d.path() / "ACME.GLX", &trace), ENOENT);
-  EXPECT_EQ(trace.count, 0);
-  EXPECT_TRUE(trace.ops.empty());
-}
-
 // The hand-over of a file still being written: only the whole pages it has grown by
 // since the last look (its last page is still written on, the pages before are not sent
 // again), or the whole file when it changed since it was last handed over whole; a file
