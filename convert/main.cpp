@@ -28,7 +28,7 @@ const orv::CommandLineRules kCommandLine{
                  "--batch [--jobs N] [--vendor-numbers alpha|keep]\n"
                  "         [--customer-numbers alpha|keep] [--display mono|colour]\n"
                  "         [--dry-run] [--summary-json FILE] PATH...",
-                 "--restore NAME [DIR]"},
+                 "--restore NAME [--force] [DIR]"},
     .help =
         "Converts one company's data set, in the current directory, to the new version's\n"
         "files. It asks for the data set's name (the part of the file names before the\n"
@@ -84,7 +84,12 @@ const orv::CommandLineRules kCommandLine{
         "                  Example: convert --batch --summary-json books.json /srv/books\n"
         "  --restore NAME  put the old files of the set NAME back from its backup (in\n"
         "                  DIR, default the current directory) and remove what the\n"
-        "                  conversion made. Example: convert --restore ACME\n"
+        "                  conversion made. A file changed since the conversion wrote\n"
+        "                  it (your work) makes it refuse, naming the file.\n"
+        "                  Example: convert --restore ACME\n"
+        "  --force         with --restore: first move such changed files into a new\n"
+        "                  folder NAME.orv-changed-YYYYMMDD-HHMMSS beside the set,\n"
+        "                  then restore. Example: convert --restore ACME --force\n"
         "  -h, --help      this text\n"
         "  --version       the program's version\n"
         "\n"
@@ -94,6 +99,7 @@ const orv::CommandLineRules kCommandLine{
         "directory, no such set, bad arguments), nothing changed; 128+n stopped by\n"
         "signal n.\n",
     .options = {{.name = "--restore", .value = "NAME"},
+                {.name = "--force"},
                 {.name = "--set", .value = "NAME"},
                 {.name = "--vendor-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
                 {.name = "--customer-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
@@ -172,6 +178,8 @@ int main(int argc, char** argv) {
       return line.UsageError(std::string(only_with_set) + " goes with --set");
   if (line.Has("--dry-run-folder") && !line.Has("--dry-run"))
     return line.UsageError("--dry-run-folder goes with --dry-run");
+  if (line.Has("--force") && !line.Has("--restore"))
+    return line.UsageError("--force goes with --restore");
   if (with_set && line.Has("--restore"))
     return line.UsageError("--set and --restore do not go together");
 
@@ -179,7 +187,7 @@ int main(int argc, char** argv) {
   fs::path dir;
   if (auto name = line.Value("--restore")) {
     if (!OneDirectory(line, "--restore", &dir, &status)) return status;
-    return orv::RestoreSet(dir, *name, stdout, stderr);
+    return orv::RestoreSet(dir, *name, stdout, stderr, nullptr, line.Has("--force"));
   }
 
   if (auto name = line.Value("--set")) {

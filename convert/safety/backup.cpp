@@ -25,48 +25,76 @@ constexpr std::string_view kManifestHead = "orv-backup-manifest 1";
 
 std::string Errno(int e) { return std::strerror(e); }
 
-// A second name `to` for the file `from`, or a copy of it where the file system cannot
-// give one. The data of a linked file is flushed too (costing nothing when it is on the
-// disk already), so that the backup never stands on bytes that are not.
-int LinkOrCopy(const fs::path& from, const fs::path& to, HostTrace* trace) {
-  // A file that is a link itself is copied: the backup holds the bytes, not a name that
-  // leads outside the set.
-  struct stat st;
-  if (::lstat(from.c_str(), &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return host::CopyFile(from, to, trace);
-  if (trace && !trace->Note("link", from, to)) return errno;
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    if (errno == EEXIST || errno == ENOENT || errno == ENOSPC || errno == EDQUOT) return errno;
-    return host::CopyFile(from, to, trace);
+std::string HexOf(std::string_view bytes) {
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
   }
-  if (trace && !trace->Note("fdatasync", to)) return errno;
-  if (trace && !trace->Syncs()) return 0;
-  const int fd = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int e = ::fdatasync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return e;
+  return out;
 }
 
-// The size and SHA-256 of each file of the backup, read in a few threads at a time;
-// each must have the size of the file it backs up. "" or what went wrong.
-std::string HashAll(const fs::path& set_dir, const fs::path& old_dir,
-                    std::vector<ManifestEntry>& files) {
+bool FromHex(std::string_view hex, std::string* out) {
+  if (hex.size() % 2 != 0) return false;
+  out->clear();
+  auto val = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = val(hex[i]), lo = val(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+// A copy of every file into `old_dir`, each its own storage (a reflink where the file
+// system shares blocks, else the bytes), its SHA-256 and size taken while it is copied,
+// a few files at a time. A file that is a link is copied where it leads, and noted as
+// a link. "" or what went wrong.
+std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
+                    std::vector<ManifestEntry>& files, HostTrace* trace) {
   std::vector<std::string> errors(files.size());
-  InParallel(files.size(), [&](std::size_t i) {
+  for (ManifestEntry& entry : files)
+    if (auto target = host::LinkTarget(set_dir / entry.name)) entry.link_target = *target;
+  auto copy_one = [&](std::size_t i) {
     ManifestEntry& entry = files[i];
-    int err = 0;
-    entry.sha256 = host::Sha256OfFile(old_dir / entry.name, &entry.size, &err);
-    std::error_code ec;
-    if (entry.sha256.empty())
-      errors[i] = "cannot read the copy of " + entry.name + ": " + Errno(err);
-    else if (fs::file_size(set_dir / entry.name, ec) != entry.size || ec)
-      errors[i] = "the copy of " + entry.name + " is not whole";
-  });
+    if (int e = host::CopyFile(set_dir / entry.name, old_dir / entry.name, trace, &entry.sha256))
+      errors[i] = "cannot copy " + entry.name + ": " + Errno(e);
+    else
+      entry.size = fs::file_size(old_dir / entry.name);
+  };
+  // The trace notes in order, which threads would not keep.
+  if (trace) {
+    for (std::size_t i = 0; i < files.size(); ++i) copy_one(i);
+  } else {
+    InParallel(files.size(), copy_one);
+  }
   for (const std::string& e : errors)
     if (!e.empty()) return e;
   return {};
 }
+
+// Removes a partial backup folder when it goes out of scope, unless told it is in place:
+// a failure or a stop while the backup is made leaves nothing behind.
+class PartialFolder {
+ public:
+  PartialFolder(fs::path p, HostTrace* trace) : path_(std::move(p)), trace_(trace) {}
+  ~PartialFolder() {
+    if (!kept_) host::RemoveTree(path_, trace_);
+  }
+  PartialFolder(const PartialFolder&) = delete;
+  PartialFolder& operator=(const PartialFolder&) = delete;
+  void Keep() { kept_ = true; }
+
+ private:
+  fs::path path_;
+  HostTrace* trace_;
+  bool kept_ = false;
+};
 
 fs::path OldDir(const fs::path& backup) { return backup / "old"; }
 
@@ -93,8 +121,11 @@ std::string FormatManifest(const Manifest& m) {
   out << "program " << m.program << "\n";
   out << "made " << m.made << "\n";
   for (const ManifestEntry& e : m.files)
+  {
     out << "file " << e.size << " " << e.sha256 << " " << (e.shared ? "shared" : "own") << " "
         << e.name << "\n";
+    if (!e.link_target.empty()) out << "link " << HexOf(e.link_target) << "\n";
+  }
   out << "end " << m.files.size() << "\n";
   return out.str();
 }
@@ -134,6 +165,12 @@ bool ParseManifest(std::string_view text, Manifest* m, std::string* error) {
       }
       e.shared = kind == "shared";
       m->files.push_back(std::move(e));
+    } else if (line.rfind("link ", 0) == 0) {
+      if (m->files.empty() || !FromHex(rest("link"), &m->files.back().link_target) ||
+          m->files.back().link_target.empty()) {
+        *error = "a line of the manifest is damaged";
+        return false;
+      }
     } else if (line.rfind("end ", 0) == 0) {
       ended = rest("end") == std::to_string(m->files.size());
       break;
@@ -163,6 +200,8 @@ StateRecord ReadState(const fs::path& backup) {
     r.state = SetState::kInProgress;
   } else if (what == "done") {
     r.state = SetState::kDone;
+  } else if (what == "restored") {
+    r.state = SetState::kRestored;
   } else {
     r.state = SetState::kUnreadable;
   }
@@ -170,7 +209,9 @@ StateRecord ReadState(const fs::path& backup) {
 }
 
 int WriteState(const fs::path& backup, SetState state, std::string_view when, HostTrace* trace) {
-  std::string text = state == SetState::kDone ? "done\n" : "in progress\n";
+  std::string text = state == SetState::kDone       ? "done\n"
+                     : state == SetState::kRestored ? "restored\n"
+                                                    : "in progress\n";
   text += std::string(when) + "\n";
   return host::WriteFileAtomically(backup / "state", text, trace);
 }
@@ -181,24 +222,33 @@ Journal ReadJournal(const fs::path& backup) {
   if (!host::ReadSmallFile(backup / "journal.txt", &text)) return j;
   std::istringstream in(text);
   std::string line;
+  // "KIND SHA NAME": the SHA-256 is 64 characters.
+  auto with_sha = [&](std::size_t kind_len, JournalKind kind) {
+    if (line.size() <= kind_len + 65) return;
+    j.files[line.substr(kind_len + 65)] = {kind, line.substr(kind_len, 64)};
+  };
   while (std::getline(in, line)) {
     if (line.rfind("change ", 0) == 0) {
-      j.changed.try_emplace(line.substr(7), "");
-    } else if (line.rfind("wrote ", 0) == 0 && line.size() > 6 + 65) {
-      j.changed[line.substr(6 + 65)] = line.substr(6, 64);
+      j.files[line.substr(7)] = {JournalKind::kChange, {}};
+    } else if (line.rfind("wrote ", 0) == 0) {
+      with_sha(6, JournalKind::kWrote);
+    } else if (line.rfind("kept ", 0) == 0) {
+      with_sha(5, JournalKind::kKept);
     } else if (line.rfind("gone ", 0) == 0) {
-      j.changed[line.substr(5)] = "-";
+      j.files[line.substr(5)] = {JournalKind::kGone, {}};
+    } else if (line == "complete") {
+      j.complete = true;
     }
   }
   return j;
 }
 
-int AppendJournal(const fs::path& backup, std::string_view line, HostTrace* trace) {
+int AppendJournal(const fs::path& backup, std::string_view lines, HostTrace* trace) {
   const fs::path p = backup / "journal.txt";
   if (trace && !trace->Note("write", p)) return errno;
   int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  std::string text = std::string(line) + "\n";
+  const std::string_view text = lines;
   int e = 0;
   if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
     e = errno ? errno : EIO;
@@ -224,43 +274,37 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
   const fs::path partial = PartialBackupFolder(set_dir, set_name);
   const fs::path final_dir = BackupFolder(set_dir, set_name);
   std::error_code ec;
-  if (fs::exists(partial, ec)) host::RemoveTree(partial, trace);
-  auto fail = [&](const std::string& what) {
-    host::RemoveTree(partial, trace);
-    return what;
-  };
+  if (fs::exists(fs::symlink_status(partial, ec))) host::RemoveTree(partial, trace);
   if (int e = host::MakeDir(partial, trace))
-    return fail("cannot make the folder " + partial.filename().string() + ": " + Errno(e));
+    return "cannot make the folder " + partial.filename().string() + ": " + Errno(e);
+  PartialFolder guard(partial, trace);
   if (int e = host::MakeDir(OldDir(partial), trace))
-    return fail("cannot make its folder old: " + Errno(e));
+    return "cannot make its folder old: " + Errno(e);
 
   Manifest m;
   m.set_name = std::string(set_name);
   m.program = std::string(program);
   m.made = TimeNow();
-  for (const std::string& n : own) m.files.push_back({n, 0, {}, false});
-  for (const std::string& n : shared) m.files.push_back({n, 0, {}, true});
-  // Each file goes into the backup as a second name of the same file: the run never
-  // writes an old file in place while it has another name (the file layer copies it
-  // first), so the backup keeps the bytes it had. Where a link cannot be made (a file
-  // system without them), the file is copied.
-  for (const ManifestEntry& entry : m.files) {
-    StopIfAsked();  // a safe point: nothing of the set has changed yet
-    if (int e = LinkOrCopy(set_dir / entry.name, OldDir(partial) / entry.name, trace))
-      return fail("cannot copy " + entry.name + ": " + Errno(e));
-  }
-  if (std::string e = HashAll(set_dir, OldDir(partial), m.files); !e.empty()) return fail(e);
+  for (const std::string& n : own) m.files.push_back({n, 0, {}, false, {}});
+  // The start-up marker is a run's own, never the set's: it is not backed up.
+  for (const std::string& n : shared)
+    if (!IsMarkerFileName(n)) m.files.push_back({n, 0, {}, true, {}});
+  // Each file is copied into the backup: its own storage, so that nothing that later
+  // writes a file of the set in place (this run, the new version, the old program) can
+  // change the backup.
+  StopIfAsked();  // a safe point: nothing of the set has changed yet
+  if (std::string e = CopyAll(set_dir, OldDir(partial), m.files, trace); !e.empty()) return e;
+  StopIfAsked();
 
   if (int e = host::WriteFileAtomically(partial / "manifest.txt", FormatManifest(m), trace))
-    return fail("cannot write the manifest: " + Errno(e));
+    return "cannot write the manifest: " + Errno(e);
   if (int e = WriteState(partial, SetState::kInProgress, m.made, trace))
-    return fail("cannot write the state: " + Errno(e));
-  if (int e = host::SyncDir(OldDir(partial), trace))
-    return fail("cannot flush the copies: " + Errno(e));
-  if (int e = host::SyncDir(partial, trace))
-    return fail("cannot flush the backup folder: " + Errno(e));
+    return "cannot write the state: " + Errno(e);
+  if (int e = host::SyncDir(OldDir(partial), trace)) return "cannot flush the copies: " + Errno(e);
+  if (int e = host::SyncDir(partial, trace)) return "cannot flush the backup folder: " + Errno(e);
   if (int e = host::RenameFile(partial, final_dir, trace))
-    return fail("cannot name the backup folder: " + Errno(e));
+    return "cannot name the backup folder: " + Errno(e);
+  guard.Keep();
   if (int e = host::SyncDir(set_dir, trace)) {
     // Not known to be on disk: as if it had not been made.
     host::RemoveTree(final_dir, trace);
@@ -269,11 +313,25 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
   return {};
 }
 
+std::string CheckBackupFolder(const fs::path& backup) {
+  for (const fs::path& p : {backup, OldDir(backup), backup / "manifest.txt", backup / "state",
+                            backup / "journal.txt"}) {
+    if (host::IsLink(p))
+      return p == backup ? backup.filename().string() + " is a symbolic link, not a folder"
+                         : (p.lexically_relative(backup.parent_path())).string() +
+                               " is a symbolic link";
+  }
+  return {};
+}
+
 std::string CheckBackup(const fs::path& backup, Manifest* manifest) {
+  if (std::string bad = CheckBackupFolder(backup); !bad.empty()) return bad;
   std::string text, error;
   if (!host::ReadSmallFile(backup / "manifest.txt", &text)) return "its manifest cannot be read";
   if (!ParseManifest(text, manifest, &error)) return error;
   for (const ManifestEntry& e : manifest->files) {
+    if (host::IsLink(OldDir(backup) / e.name))
+      return "its copy of " + e.name + " is a symbolic link";
     std::uint64_t size = 0;
     int err = 0;
     const std::string sha = host::Sha256OfFile(OldDir(backup) / e.name, &size, &err);
@@ -284,84 +342,219 @@ std::string CheckBackup(const fs::path& backup, Manifest* manifest) {
   return {};
 }
 
-RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
-                                const Manifest& manifest, HostTrace* trace) {
-  RestoreResult r;
-  const Journal journal = ReadJournal(backup);
-  // Puts one file back whole: a copy beside it, renamed over it.
-  auto put_back = [&](const std::string& name) -> bool {
-    const fs::path tmp = set_dir / ("." + name + ".restore");
+namespace {
+
+// What a file of the set holds now: its SHA-256, "" when it is not there, "?" when it
+// cannot be read.
+std::string ShaNow(const fs::path& p) {
+  std::error_code ec;
+  if (fs::symlink_status(p, ec).type() == fs::file_type::not_found) return {};
+  std::uint64_t size = 0;
+  int err = 0;
+  const std::string sha = host::Sha256OfFile(p, &size, &err);
+  return sha.empty() ? "?" : sha;
+}
+
+// Whether a file of the set is as its manifest entry has it: the same bytes, and a link
+// again where it was one.
+bool AsBackedUp(const fs::path& p, const ManifestEntry& e, const std::string& sha) {
+  if (sha != e.sha256) return false;
+  const auto target = host::LinkTarget(p);
+  return e.link_target.empty() ? !target : target && *target == e.link_target;
+}
+
+}  // namespace
+
+SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const Journal& journal,
+                        bool done) {
+  SetAssessment a;
+  std::set<std::string> names;
+  for (const ManifestEntry& e : manifest.files) names.insert(e.name);
+  for (const auto& [n, entry] : journal.files) names.insert(n);
+  const SetListing now = ListSetFiles(set_dir, manifest.set_name);
+  for (const std::string& n : now.own) names.insert(n);
+
+  for (const std::string& n : names) {
+    const fs::path p = set_dir / n;
+    const ManifestEntry* before = manifest.Find(n);
+    const auto j = journal.files.find(n);
+    const JournalEntry* rec = j == journal.files.end() ? nullptr : &j->second;
+    const bool shared = before ? before->shared : IsSharedFileName(n) && !IsSetFileName(n, manifest.set_name);
+    const std::string sha = ShaNow(p);
+    const bool exists = !sha.empty();
+    if (shared) {
+      // Shared files: only those the run changed, and only while they hold what it left.
+      if (!rec) continue;
+      if (before && exists && AsBackedUp(p, *before, sha)) continue;  // as it was
+      if (!before && !exists) continue;                               // made and removed by the run
+      const bool ours = rec->kind == JournalKind::kChange ||
+                        (rec->kind == JournalKind::kGone ? !exists : exists && sha == rec->sha256);
+      if (ours)
+        a.undo.push_back(n);
+      else
+        a.shared_kept.push_back(n + " (changed since, by another conversion)");
+      continue;
+    }
+    if (rec) {
+      switch (rec->kind) {
+        case JournalKind::kChange:  // the run was at it when it stopped
+          a.undo.push_back(n);
+          break;
+        case JournalKind::kWrote:
+        case JournalKind::kKept:
+          if (exists && sha != rec->sha256)
+            a.users_work.push_back(n);
+          else if (!(before && exists && AsBackedUp(p, *before, sha)) && (before || exists))
+            a.undo.push_back(n);
+          break;
+        case JournalKind::kGone:
+          if (exists)
+            a.users_work.push_back(n);  // made again since
+          else if (before)
+            a.undo.push_back(n);
+          break;
+      }
+      continue;
+    }
+    if (before) {
+      // An old file the run never changed.
+      if (!exists)
+        a.undo.push_back(n);  // nothing is lost by putting it back
+      else if (!AsBackedUp(p, *before, sha))
+        (done ? a.users_work : a.newer_old).push_back(n);
+      continue;
+    }
+    // A file of the set that neither the backup nor the journal knows: made after the
+    // run where the journal names all the run changed, else the run was making it.
+    if (exists) (journal.complete || done ? a.users_work : a.undo).push_back(n);
+  }
+  return a;
+}
+
+std::string SetAside(const fs::path& set_dir, std::string_view set_name,
+                     const std::vector<std::string>& names, HostTrace* trace, fs::path* folder) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  fs::path dir = set_dir / (DosUpper(set_name) + ".orv-changed-" + stamp);
+  for (int i = 2; fs::exists(fs::symlink_status(dir)); ++i)
+    dir = set_dir / (DosUpper(set_name) + ".orv-changed-" + stamp + "-" + std::to_string(i));
+  if (int e = host::MakeDir(dir, trace))
+    return "cannot make the folder " + dir.filename().string() + ": " + Errno(e);
+  *folder = dir;
+  for (const std::string& n : names)
+    if (int e = host::RenameFile(set_dir / n, dir / n, trace))
+      return "cannot move " + n + " into " + dir.filename().string() + ": " + Errno(e);
+  if (int e = host::SyncDir(dir, trace)) return "cannot flush " + dir.filename().string() + ": " + Errno(e);
+  if (int e = host::SyncDir(set_dir, trace)) return "cannot flush the directory: " + Errno(e);
+  return {};
+}
+
+std::string BackUpAgain(const fs::path& set_dir, const fs::path& backup, Manifest* manifest,
+                        const std::vector<std::string>& names, HostTrace* trace) {
+  for (const std::string& n : names) {
+    ManifestEntry* entry = nullptr;
+    for (ManifestEntry& e : manifest->files)
+      if (e.name == n) entry = &e;
+    if (!entry) continue;
+    std::string tmp_name(1, '.');
+    tmp_name.append(n).append(".again");
+    const fs::path tmp = OldDir(backup) / tmp_name;
     ::unlink(tmp.c_str());
-    if (int e = host::CopyFile(OldDir(backup) / name, tmp, trace)) {
-      r.error = "cannot put back " + name + ": " + Errno(e);
+    std::string sha;
+    if (int e = host::CopyFile(set_dir / n, tmp, trace, &sha))
+      return "cannot copy " + n + ": " + Errno(e);
+    if (int e = host::RenameFile(tmp, OldDir(backup) / n, trace)) {
+      ::unlink(tmp.c_str());
+      return "cannot copy " + n + ": " + Errno(e);
+    }
+    entry->sha256 = sha;
+    entry->size = fs::file_size(OldDir(backup) / n);
+    const auto target = host::LinkTarget(set_dir / n);
+    entry->link_target = target ? *target : std::string();
+  }
+  if (int e = host::SyncDir(OldDir(backup), trace)) return "cannot flush the copies: " + Errno(e);
+  if (int e = host::WriteFileAtomically(backup / "manifest.txt", FormatManifest(*manifest), trace))
+    return "cannot write the manifest: " + Errno(e);
+  return {};
+}
+
+RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
+                                const Manifest& manifest, const SetAssessment& assessment,
+                                HostTrace* trace) {
+  RestoreResult r;
+  // Puts one file back whole: a copy beside it renamed over it, or the link it was.
+  auto put_back = [&](const ManifestEntry& e) -> bool {
+    const fs::path to = set_dir / e.name;
+    if (!e.link_target.empty()) {
+      // The link again, where its file still holds the bytes of the backup; else the
+      // bytes themselves, so that the set is back whatever happened to that file.
+      std::uint64_t size = 0;
+      int err = 0;
+      const fs::path led_to = e.link_target[0] == '/' ? fs::path(e.link_target)
+                                                      : set_dir / e.link_target;
+      if (host::Sha256OfFile(led_to, &size, &err) == e.sha256) {
+        if (int er = host::MakeLinkAtomically(e.link_target, to, trace)) {
+          r.error = "cannot put back the link " + e.name + ": " + Errno(er);
+          return false;
+        }
+        return true;
+      }
+    }
+    std::string tmp_name(1, '.');
+    tmp_name.append(e.name).append(".restore");
+    const fs::path tmp = set_dir / tmp_name;
+    ::unlink(tmp.c_str());
+    if (int er = host::CopyFile(OldDir(backup) / e.name, tmp, trace)) {
+      r.error = "cannot put back " + e.name + ": " + Errno(er);
       return false;
     }
-    if (int e = host::RenameFile(tmp, set_dir / name, trace)) {
+    if (int er = host::RenameFile(tmp, to, trace)) {
       ::unlink(tmp.c_str());
-      r.error = "cannot put back " + name + ": " + Errno(e);
+      r.error = "cannot put back " + e.name + ": " + Errno(er);
       return false;
     }
     return true;
   };
-  auto sha_now = [&](const std::string& name, bool* exists) {
-    std::error_code ec;
-    *exists = fs::symlink_status(set_dir / name, ec).type() != fs::file_type::not_found;
-    if (!*exists) return std::string();
-    std::uint64_t size = 0;
-    int err = 0;
-    return host::Sha256OfFile(set_dir / name, &size, &err);
-  };
 
-  // The set's own files: exactly those of the manifest. Names the run made (the new
-  // files under names that did not exist, the empty files, a .OLD) are removed.
-  const SetListing now = ListSetFiles(set_dir, manifest.set_name);
-  for (const std::string& n : now.own) {
-    const ManifestEntry* e = manifest.Find(n);
-    if (e && !e->shared) continue;
-    if (int err = host::RemoveFile(set_dir / n, trace)) {
-      r.error = "cannot remove " + n + ": " + Errno(err);
-      return r;
-    }
-    r.removed.push_back(n);
-  }
   for (const ManifestEntry& e : manifest.files) {
     // A run stopped while it copied an old file before writing it leaves that copy
     // under a hidden name (see RecordFile): it goes too.
     std::string split(1, '.');
     split.append(e.name).append(".split");
     ::unlink((set_dir / split).c_str());
-    if (!e.shared && !put_back(e.name)) return r;
   }
-
-  // Shared files: only those the run changed, and only while they hold what it left.
-  std::set<std::string> names;
-  for (const auto& [n, sha] : journal.changed) names.insert(n);
-  for (const std::string& n : names) {
-    const std::string& left = journal.changed.at(n);
-    const ManifestEntry* before = manifest.Find(n);
-    bool exists = false;
-    const std::string sha = sha_now(n, &exists);
-    if (before && exists && sha == before->sha256) continue;  // as it was
-    if (!before && !exists) continue;                         // made and removed by the run
-    // Whether the file is still what this run left: the recorded SHA-256, or, when the
-    // run ended before it could record one, whatever it holds now.
-    const bool ours = left.empty() || (left == "-" ? !exists : exists && sha == left);
-    if (!ours) {
-      r.kept.push_back(n + " (changed since, by another conversion)");
+  for (const std::string& n : assessment.undo) {
+    if (const ManifestEntry* e = manifest.Find(n)) {
+      if (!put_back(*e)) return r;
       continue;
     }
-    if (before) {
-      if (!put_back(n)) return r;
-    } else if (exists) {
-      if (int err = host::RemoveFile(set_dir / n, trace)) {
-        r.error = "cannot remove " + n + ": " + Errno(err);
-        return r;
-      }
-      r.removed.push_back(n);
+    std::error_code ec;
+    if (fs::symlink_status(set_dir / n, ec).type() == fs::file_type::not_found) continue;
+    if (int err = host::RemoveFile(set_dir / n, trace)) {
+      r.error = "cannot remove " + n + ": " + Errno(err);
+      return r;
     }
+    r.removed.push_back(n);
   }
   if (int e = host::SyncDir(set_dir, trace)) r.error = "cannot flush the directory: " + Errno(e);
   return r;
+}
+
+int RemoveBackupFolder(const fs::path& backup, HostTrace* trace) {
+  std::error_code ec;
+  std::vector<fs::path> parts;
+  for (fs::directory_iterator it(backup, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() != "state") parts.push_back(it->path());
+  if (ec) return ec.value();
+  for (const fs::path& p : parts)
+    if (int e = host::RemoveTree(p, trace)) return e;
+  if (int e = host::RemoveTree(backup, trace)) return e;
+  // remove_all answers no error for a folder that stays: look.
+  if (fs::exists(fs::symlink_status(backup, ec))) return EACCES;
+  return 0;
 }
 
 }  // namespace orv

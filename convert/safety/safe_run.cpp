@@ -20,6 +20,7 @@
 #include "convert/reconcile/report.h"
 #include "convert/safety/new_files.h"
 #include "convert/safety/set_files.h"
+#include "platform/in_parallel.h"
 
 namespace orv {
 
@@ -220,34 +221,27 @@ bool SafeRun::Begin() {
   backup_ = BackupFolder(set_dir_, name);
 
   std::error_code ec;
-  if (fs::exists(backup_, ec)) {
+  if (fs::exists(fs::symlink_status(backup_, ec))) {
+    if (std::string bad = CheckBackupFolder(backup_); !bad.empty())
+      return Refuse("The backup of " + name + " cannot be used: " + bad +
+                        " (a backup belongs to its own directory). Nothing was changed.",
+                    2);
     const StateRecord st = ReadState(backup_);
     if (st.state == SetState::kDone)
       return Refuse(name + " was converted on " + st.since + "; its old files are in " +
                         backup_.filename().string() + ". Nothing was changed.",
                     2);
-    Manifest manifest;
-    std::string bad = st.state == SetState::kInProgress ? CheckBackup(backup_, &manifest)
-                                                        : "its state is unreadable";
-    if (!bad.empty())
-      return Refuse("The backup of " + name + " in " + backup_.filename().string() +
-                        " is damaged (" + bad + "). Nothing was changed.",
-                    2);
-    // The last run was killed, lost its power, ran out of disk or ended with an error:
-    // the set goes back to what it was, and is converted afresh.
-    RestoreResult r = RestoreFromBackup(set_dir_, backup_, manifest, m.dos.trace);
-    if (!r.error.empty())
-      return Refuse("The old files of " + name + " could not all be put back (" + r.error +
-                        "); run convert again, or convert --restore " + name + ".",
-                    1);
-    host::RemoveFile(backup_ / "journal.txt", m.dos.trace);
-    host::RemoveFile(backup_ / "report.txt", m.dos.trace);
-    host::RemoveFile(backup_ / "report.json", m.dos.trace);
-    m.screen.WriteLn("The last conversion of " + name +
-                     " did not end; its old files were put back.");
-    for (const std::string& k : r.kept) m.screen.WriteLn("Kept as it is: " + k);
-    Backed();
-    return true;
+    if (st.state == SetState::kRestored || st.state == SetState::kNone) {
+      // What a restore that could not remove the folder left: the set is back.
+      if (int e = RemoveBackupFolder(backup_, m.dos.trace))
+        return Refuse("The old files of " + name + " were put back, but its backup folder " +
+                          backup_.filename().string() + " cannot be removed (" +
+                          std::strerror(e) + "); remove it, then run convert again. Nothing was changed.",
+                      2);
+      host::SyncDir(set_dir_, m.dos.trace);
+    } else {
+      return Retry();
+    }
   }
 
   const SetListing files = ListSetFiles(set_dir_, name);
@@ -278,6 +272,51 @@ bool SafeRun::Begin() {
   if (!failed.empty())
     return Refuse(
         "The backup of " + name + " could not be made (" + failed + "). Nothing was changed.", 1);
+  for (const std::string& n : files.own) backed_names_.insert(n);
+  for (const std::string& n : files.shared) backed_names_.insert(n);
+  Backed();
+  return true;
+}
+
+bool SafeRun::Retry() {
+  Machine& m = run_.m;
+  const std::string& name = run_.DataSetName;
+  // The last run was killed, lost its power, ran out of disk or ended with an error:
+  // what it did is undone and the set is converted afresh. Only what it did: a file it
+  // wrote that has changed since is someone's work, and an old file it never reached
+  // that has changed since is the user's newer data.
+  Manifest manifest;
+  std::string bad = CheckBackup(backup_, &manifest);
+  if (!bad.empty())
+    return Refuse("The backup of " + name + " in " + backup_.filename().string() +
+                      " is damaged (" + bad + "). Nothing was changed.",
+                  2);
+  const SetAssessment plan = AssessSet(set_dir_, manifest, ReadJournal(backup_), false);
+  if (!plan.users_work.empty())
+    return Refuse(JoinNames(plan.users_work) +
+                      (plan.users_work.size() == 1 ? " has" : " have") +
+                      " changed since the last conversion of " + name +
+                      " wrote " + (plan.users_work.size() == 1 ? "it" : "them") +
+                      ", and may hold your work. Nothing was changed. To put the old files back "
+                      "and keep " + (plan.users_work.size() == 1 ? "that file" : "those files") +
+                      " aside, run convert --restore " + name + " --force.",
+                  2);
+  RestoreResult r = RestoreFromBackup(set_dir_, backup_, manifest, plan, m.dos.trace);
+  if (r.error.empty() && !plan.newer_old.empty())
+    r.error = BackUpAgain(set_dir_, backup_, &manifest, plan.newer_old, m.dos.trace);
+  if (!r.error.empty())
+    return Refuse("The old files of " + name + " could not all be put back (" + r.error +
+                      "); run convert again, or convert --restore " + name + ".",
+                  1);
+  host::RemoveFile(backup_ / "journal.txt", m.dos.trace);
+  for (const char* report : {"report.txt", "report.json", "report.html"})
+    host::RemoveFile(backup_ / report, m.dos.trace);
+  m.screen.WriteLn("The last conversion of " + name +
+                   " did not end; its old files were put back.");
+  for (const std::string& n : plan.newer_old)
+    m.screen.WriteLn(n + " has changed since; it is converted as it is now (backed up again).");
+  for (const std::string& k : plan.shared_kept) m.screen.WriteLn("Kept as it is: " + k);
+  for (const ManifestEntry& e : manifest.files) backed_names_.insert(e.name);
   Backed();
   return true;
 }
@@ -295,19 +334,63 @@ bool SafeRun::OnChange(const fs::path& p) {
   if (p.native() == last_plain_change_) return true;
   if (writing_out_) writing_out_->Add(p);
   const std::string n = p.filename().string();
-  if (p.parent_path() != set_dir_ || !IsSharedFileName(n) || IsSetFileName(n, run_.DataSetName)) {
+  if (p.parent_path() != set_dir_) {
     last_plain_change_ = p.native();
     return true;
   }
-  if (shared_changed_.insert(n).second) {
-    // Journaled before the change, so that a restore knows the run touched it.
-    if (AppendJournal(backup_, "change " + n, run_.m.dos.trace) != 0) {
-      shared_changed_.erase(n);
+  if (IsSharedFileName(n) && !IsSetFileName(n, run_.DataSetName)) {
+    if (shared_changed_.insert(n).second) {
+      // Journaled before the change, so that a restore knows the run touched it.
+      if (AppendJournal(backup_, "change " + n + "\n", run_.m.dos.trace) != 0) {
+        shared_changed_.erase(n);
+        return false;
+      }
+    }
+    shared_recorded_.erase(n);
+    return true;
+  }
+  if (IsSetFileName(n, run_.DataSetName) && own_changed_.insert(n).second &&
+      backed_names_.count(n)) {
+    // A file the backup holds: journaled before its first change, so that a retry tells
+    // what this run changed from what the user changed after it.
+    if (AppendJournal(backup_, "change " + n + "\n", run_.m.dos.trace) != 0) {
+      own_changed_.erase(n);
       return false;
     }
   }
-  shared_recorded_.erase(n);
+  last_plain_change_ = p.native();
   return true;
+}
+
+void SafeRun::JournalOwn(bool clean) {
+  // What each file the run changed holds now; after a clean run, what every other file
+  // of the set holds too, since all of them are now the converted set.
+  // The handles kept open are closed first: their files are then read as they stand.
+  run_.m.dos.CloseKeptFiles();
+  std::vector<std::string> names(own_changed_.begin(), own_changed_.end());
+  const std::size_t changed = names.size();
+  if (clean) {
+    for (const std::string& n : ListSetFiles(set_dir_, run_.DataSetName).own)
+      if (!own_changed_.count(n)) names.push_back(n);
+  }
+  std::vector<std::string> lines(names.size());
+  InParallel(names.size(), [&](std::size_t i) {
+    const fs::path p = set_dir_ / names[i];
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(p, ec))) {
+      lines[i] = "gone " + names[i] + "\n";
+      return;
+    }
+    std::uint64_t size = 0;
+    int err = 0;
+    const std::string sha = host::Sha256OfFile(p, &size, &err);
+    // A file that cannot be read is left as the run was at it.
+    if (!sha.empty()) lines[i] = (i < changed ? "wrote " : "kept ") + sha + " " + names[i] + "\n";
+  });
+  std::string text;
+  for (const std::string& l : lines) text += l;
+  text += "complete\n";
+  AppendJournal(backup_, text, run_.m.dos.trace);
 }
 
 bool SafeRun::BackupHolds(const std::string& name) const {
@@ -330,7 +413,7 @@ void SafeRun::JournalShared() {
       if (sha.empty()) continue;
       line = "wrote " + sha + " " + n;
     }
-    if (AppendJournal(backup_, line, run_.m.dos.trace) == 0) shared_recorded_.insert(n);
+    if (AppendJournal(backup_, line + "\n", run_.m.dos.trace) == 0) shared_recorded_.insert(n);
   }
 }
 
@@ -372,6 +455,7 @@ void SafeRun::Finish() {
   }
   JournalShared();
   if (!clean) {
+    JournalOwn(false);
     const std::string text =
         run_.DataSetName + " was not converted completely: " + RecoveryNote() + ".";
     m.screen.WriteLn(text);
@@ -383,6 +467,7 @@ void SafeRun::Finish() {
   // a power cut "done" never stands over files that are not there.
   int e = m.dos.SyncWritten();
   if (e == 0) e = host::SyncDir(set_dir_, m.dos.trace);
+  if (e == 0) JournalOwn(true);
   const bool balanced = e == 0 && Reconcile();
   if (e == 0) e = WriteState(backup_, SetState::kDone, TimeNow(), m.dos.trace);
   if (e != 0) {
@@ -429,7 +514,7 @@ bool SafeRun::Reconcile() {
 }
 
 int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std::FILE* err,
-               HostTrace* trace) {
+               HostTrace* trace, bool force) {
   std::string why;
   if (!ValidSetName(name, &why)) {
     std::fprintf(err, "\"%s\" cannot be a data set's name: %s.\n", name.c_str(), why.c_str());
@@ -442,33 +527,90 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
     return 2;
   }
   const fs::path backup = BackupFolder(dir, name);
+  const std::string folder = backup.filename().string();
   std::error_code ec;
-  if (!fs::is_directory(backup, ec)) {
+  if (!fs::exists(fs::symlink_status(backup, ec))) {
     std::fprintf(err, "There is no backup of %s in this directory (%s). Nothing was changed.\n",
-                 name.c_str(), backup.filename().c_str());
+                 name.c_str(), folder.c_str());
     return 2;
+  }
+  if (std::string bad = CheckBackupFolder(backup); !bad.empty()) {
+    std::fprintf(err,
+                 "The backup of %s cannot be used: %s (a backup belongs to its own directory). "
+                 "Nothing was changed.\n",
+                 name.c_str(), bad.c_str());
+    return 2;
+  }
+  auto remove_backup = [&](const char* done_text) {
+    if (int e = RemoveBackupFolder(backup, trace)) {
+      std::fprintf(err,
+                   "%s, but its backup folder %s cannot be removed (%s); remove it by hand.\n",
+                   done_text, folder.c_str(), std::strerror(e));
+      return 1;
+    }
+    host::SyncDir(dir, trace);
+    return 0;
+  };
+  const StateRecord st = ReadState(backup);
+  if (st.state == SetState::kRestored || st.state == SetState::kNone) {
+    // A restore that could not remove the folder left it: the set is back already.
+    const std::string text = "The old files of " + name + " were put back before";
+    if (int e = remove_backup(text.c_str())) return e;
+    std::fprintf(out, "%s; its leftover backup folder %s is removed.\n", text.c_str(),
+                 folder.c_str());
+    return 0;
   }
   Manifest manifest;
   const std::string bad = CheckBackup(backup, &manifest);
   if (!bad.empty()) {
     std::fprintf(err, "The backup of %s in %s is damaged (%s). Nothing was changed.\n",
-                 name.c_str(), backup.filename().c_str(), bad.c_str());
+                 name.c_str(), folder.c_str(), bad.c_str());
     return 2;
   }
-  const RestoreResult r = RestoreFromBackup(dir, backup, manifest, trace);
+  const SetAssessment plan =
+      AssessSet(dir, manifest, ReadJournal(backup), st.state == SetState::kDone);
+  if (!plan.users_work.empty()) {
+    const std::string names = JoinNames(plan.users_work);
+    const bool one = plan.users_work.size() == 1;
+    if (!force) {
+      std::fprintf(err,
+                   "%s %s changed since the conversion of %s wrote %s, and may hold your work. "
+                   "Nothing was changed. To put the old files back and keep %s aside, run "
+                   "convert --restore %s --force.\n",
+                   names.c_str(), one ? "has" : "have", name.c_str(), one ? "it" : "them",
+                   one ? "that file" : "those files", name.c_str());
+      return 2;
+    }
+    fs::path aside;
+    if (std::string e = SetAside(dir, name, plan.users_work, trace, &aside); !e.empty()) {
+      std::fprintf(err, "The changed files of %s could not be set aside (%s); the backup is kept in %s.\n",
+                   name.c_str(), e.c_str(), folder.c_str());
+      return 1;
+    }
+    std::fprintf(out, "Set aside in %s: %s\n", aside.filename().c_str(), names.c_str());
+  }
+  const RestoreResult r = RestoreFromBackup(dir, backup, manifest, plan, trace);
   if (!r.error.empty()) {
     std::fprintf(err,
                  "The old files of %s could not all be put back (%s); the backup is kept in %s.\n",
-                 name.c_str(), r.error.c_str(), backup.filename().c_str());
+                 name.c_str(), r.error.c_str(), folder.c_str());
     return 1;
   }
-  for (const std::string& k : r.kept) std::fprintf(out, "Kept as it is: %s\n", k.c_str());
+  for (const std::string& n : plan.newer_old)
+    std::fprintf(out, "Kept as it is: %s (changed since the backup, not by the conversion)\n",
+                 n.c_str());
+  for (const std::string& k : plan.shared_kept) std::fprintf(out, "Kept as it is: %s\n", k.c_str());
   // The old set is back, every file checked against the manifest and on disk: the
-  // backup has done its work.
-  if (int e = host::RemoveTree(backup, trace); e == 0) host::SyncDir(dir, trace);
-  std::fprintf(out,
-               "The old files of %s are back (%zu files); what the conversion made is removed.\n",
-               name.c_str(), manifest.files.size());
+  // backup has done its work. Marked so first, so that a removal cut short is read right.
+  const std::string back = "The old files of " + name + " are back";
+  if (int e = WriteState(backup, SetState::kRestored, TimeNow(), trace)) {
+    std::fprintf(err, "%s, but its backup folder %s cannot be marked so (%s); the backup is kept.\n",
+                 back.c_str(), folder.c_str(), std::strerror(e));
+    return 1;
+  }
+  if (int e = remove_backup(back.c_str())) return e;
+  std::fprintf(out, "%s (%zu files); what the conversion made is removed.\n", back.c_str(),
+               manifest.files.size());
   return 0;
 }
 

@@ -47,6 +47,11 @@ class SafeRun {
 
  private:
   bool Refuse(const std::string& text, int status);
+  // The set is "in progress": the last run's work undone, for a conversion afresh.
+  bool Retry();
+  // Journals what the files of the set the run changed hold now (and, after a clean
+  // run, the rest of the set's files), then that the journal is complete.
+  void JournalOwn(bool clean);
   bool OnChange(const std::filesystem::path& p);
   void JournalShared();
   bool BackupHolds(const std::string& name) const;
@@ -70,6 +75,9 @@ class SafeRun {
   // is written for every pay, and its name need not be taken apart each time.
   std::string last_plain_change_;
   std::set<std::string> shared_recorded_;
+  // The files of the set the backup holds, and those of its own files the run changed.
+  std::set<std::string> backed_names_;
+  std::set<std::string> own_changed_;
   // The old side of the report, read while the converters work.
   std::unique_ptr<reconcile::OldSideReader> old_side_;
   // Hands the files the run writes to the kernel to write out while the converters
@@ -94,10 +102,14 @@ class DirectoryLock {
 // Whether a text can be a data set's name: what DOS allows in a file's base name.
 bool ValidSetName(std::string_view name, std::string* why);
 
-// `convert --restore NAME` in `dir`: puts the old set back from its backup and removes
-// the backup. Messages go to `out` (what was done) and `err` (why not); the status is
+// `convert --restore NAME` in `dir`: puts back the files the conversion changed from the
+// backup, removes what it made, and removes the backup; files it never changed stay as
+// they are. Messages go to `out` (what was done) and `err` (why not); the status is
 // 0 when the set was put back, 1 when that failed midway, 2 when refused.
+// With `force`, the files changed since the run wrote them (someone's work) are moved into
+// a folder NAME.orv-changed-YYYYMMDD-HHMMSS beside the set first; without, the restore is
+// refused (2) naming them.
 int RestoreSet(const std::filesystem::path& dir, const std::string& name, std::FILE* out,
-               std::FILE* err, HostTrace* trace = nullptr);
+               std::FILE* err, HostTrace* trace = nullptr, bool force = false);
 
 }  // namespace orv

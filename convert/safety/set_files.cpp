@@ -37,7 +37,13 @@ bool IsSharedFileName(std::string_view name) {
       if (starts(head) && n.size() - head.size() - 4 <= 2) return true;
     return false;
   }
-  return starts("ORV") && ends(".TMP") && n.find_first_of("\\/:") == std::string::npos;
+  return IsMarkerFileName(n);
+}
+
+bool IsMarkerFileName(std::string_view name) {
+  const std::string n = DosUpper(name);
+  return n.size() >= 7 && n.compare(0, 3, "ORV") == 0 && n.compare(n.size() - 4, 4, ".TMP") == 0 &&
+         n.find_first_of("\\/:") == std::string::npos;
 }
 
 bool IsSetFileName(std::string_view name, std::string_view set_name) {

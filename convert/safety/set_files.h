@@ -18,6 +18,10 @@ const std::vector<std::string_view>& SetExtensions();
 // the marker ORV*.TMP.
 bool IsSharedFileName(std::string_view name);
 
+// Whether a file name (any case) is the start-up marker ORV*.TMP: a run's own, which a
+// backup never holds.
+bool IsMarkerFileName(std::string_view name);
+
 // Whether a file name (any case) is the set's name followed by one of its extensions.
 bool IsSetFileName(std::string_view name, std::string_view set_name);
 

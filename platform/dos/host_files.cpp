@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace orv {
 
@@ -147,7 +148,62 @@ int StartWriteOutSince(const fs::path& p, bool whole, WriteOutMark* mark) {
   return 0;
 }
 
-int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace) {
+namespace {
+
+// A SHA-256 worked out as the bytes go by.
+class Digest {
+ public:
+  Digest() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+  }
+  bool ok() const { return ok_; }
+  void Add(const char* p, std::size_t n) { EVP_DigestUpdate(ctx_.get(), p, n); }
+  std::string Hex() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx_.get(), md, &len);
+    return host::Hex(md, len);
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
+  bool ok_ = false;
+};
+
+// Reads the whole of an open file from its start into the digest; 0 or the errno.
+int DigestOf(int fd, Digest& d, std::uint64_t* total) {
+  std::vector<char> buf(1 << 18);
+  *total = 0;
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd, buf.data(), buf.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    d.Add(buf.data(), static_cast<std::size_t>(n));
+    at += n;
+    *total += static_cast<std::uint64_t>(n);
+  }
+}
+
+// Copies the bytes of one open file into another through a buffer, each byte into the
+// digest on the way; 0 or the errno.
+int CopyDigesting(int in, int out, Digest& d, std::uint64_t* total) {
+  std::vector<char> buf(1 << 18);
+  *total = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    d.Add(buf.data(), static_cast<std::size_t>(n));
+    if (int e = WriteAll(out, buf.data(), static_cast<std::size_t>(n))) return e;
+    *total += static_cast<std::uint64_t>(n);
+  }
+}
+
+}  // namespace
+
+int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::string* sha256) {
   if (!Note(trace, "copy", from, to)) return errno;
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) return errno;
@@ -158,19 +214,36 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace) {
       ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777));
   if (out.fd < 0) return errno;
   int e = 0;
-  if (::ioctl(out.fd, FICLONE, in.fd) != 0)
-    e = CopyBytes(in.fd, out.fd, static_cast<std::uint64_t>(st.st_size));
+  std::uint64_t copied = static_cast<std::uint64_t>(st.st_size);
+  if (sha256 == nullptr) {
+    if (::ioctl(out.fd, FICLONE, in.fd) != 0)
+      e = CopyBytes(in.fd, out.fd, static_cast<std::uint64_t>(st.st_size));
+  } else {
+    // The digest is of the bytes the copy holds: read from the copy where it shares the
+    // file's blocks, else taken on the way.
+    Digest d;
+    if (!d.ok())
+      e = ENOMEM;
+    else if (::ioctl(out.fd, FICLONE, in.fd) == 0)
+      e = DigestOf(out.fd, d, &copied);
+    else
+      e = CopyDigesting(in.fd, out.fd, d, &copied);
+    if (e == 0) *sha256 = d.Hex();
+  }
   if (e == 0) {
-    // The copy must be what the file was: the same size.
+    // The copy must be what the file was: the same size, all of it.
     struct stat ost;
     if (::fstat(out.fd, &ost) != 0)
       e = errno;
-    else if (ost.st_size != st.st_size)
+    else if (ost.st_size != st.st_size || copied != static_cast<std::uint64_t>(st.st_size))
       e = EIO;
   }
   if (e == 0) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.fd, times);
+    // The owner where this program may give it (it keeps its own otherwise), then the
+    // mode, which a change of owner may have cut.
+    if (::fchown(out.fd, st.st_uid, st.st_gid) != 0) errno = 0;
     ::fchmod(out.fd, st.st_mode & 07777);
     if (!Note(trace, "fsync", to) || ((!trace || trace->Syncs()) && ::fsync(out.fd) != 0))
       e = errno;
@@ -239,29 +312,52 @@ std::string Sha256OfFile(const fs::path& p, std::uint64_t* size, int* err) {
     *err = errno;
     return {};
   }
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+  Digest d;
+  if (!d.ok()) {
     *err = ENOMEM;
     return {};
   }
-  std::vector<char> buf(1 << 16);
   std::uint64_t total = 0;
-  for (;;) {
-    ssize_t n = ::read(f.fd, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = errno;
-      return {};
-    }
-    if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
-    total += static_cast<std::uint64_t>(n);
+  if (int e = DigestOf(f.fd, d, &total)) {
+    *err = e;
+    return {};
   }
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx.get(), md, &len);
   if (size) *size = total;
-  return Hex(md, len);
+  return d.Hex();
+}
+
+std::optional<std::string> LinkTarget(const fs::path& p) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+  std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+int MakeLinkAtomically(const std::string& target, const fs::path& p, HostTrace* trace) {
+  std::string tmp_name(1, '.');
+  tmp_name.append(p.filename().string()).append(".link");
+  const fs::path tmp = p.parent_path() / tmp_name;
+  ::unlink(tmp.c_str());
+  if (!Note(trace, "symlink", tmp)) return errno;
+  if (::symlink(target.c_str(), tmp.c_str()) != 0) return errno;
+  if (int e = RenameFile(tmp, p, trace)) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  return 0;
+}
+
+bool IsLink(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool ReadSmallFile(const fs::path& p, std::string* out) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +61,11 @@ struct WriteOutMark {
 // the failure (a file gone or renamed meanwhile: ENOENT). Nothing durable, no trace.
 int StartWriteOutSince(const std::filesystem::path& p, bool whole, WriteOutMark* mark);
 // Copies a regular file to a new name (never replacing one), sharing the blocks where
-// the file system can (a reflink), else byte by byte; keeps the mode and the times,
-// and flushes the copy.
-int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, HostTrace* trace);
+// the file system can (a reflink), else byte by byte; keeps the mode, the times and,
+// where this program may give it, the owner, and flushes the copy. With `sha256`, the
+// SHA-256 of the bytes copied is worked out on the way (lower-case hex).
+int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, HostTrace* trace,
+             std::string* sha256 = nullptr);
 // Writes `bytes` to a temporary file beside `p`, flushes it, renames it over `p` and
 // flushes the folder: `p` is always either its old or its new contents, whole.
 int WriteFileAtomically(const std::filesystem::path& p, std::string_view bytes, HostTrace* trace);
@@ -78,6 +81,14 @@ int RemoveTree(const std::filesystem::path& p, HostTrace* trace);
 // (with *err set).
 std::string Sha256OfFile(const std::filesystem::path& p, std::uint64_t* size, int* err);
 std::string Sha256Of(std::string_view bytes);
+
+// What a symbolic link points to; nothing when `p` is no link (or cannot be read).
+std::optional<std::string> LinkTarget(const std::filesystem::path& p);
+// Makes `p` a symbolic link to `target`: made beside it and renamed over whatever `p` is.
+int MakeLinkAtomically(const std::string& target, const std::filesystem::path& p,
+                       HostTrace* trace);
+// Whether `p` is itself a symbolic link.
+bool IsLink(const std::filesystem::path& p);
 
 // The whole contents of a small file; false when it cannot be read.
 bool ReadSmallFile(const std::filesystem::path& p, std::string* out);

@@ -191,12 +191,12 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
     return false;
   });
   ASSERT_LT(first_change, n);
-  // Each old file is in the backup as a second name of it, its data flushed.
+  // Each old file is copied into the backup, the copy flushed.
   for (const auto& [name, bytes] : Sample()) {
     SCOPED_TRACE(name);
     const std::string kept = partial + "/old/" + name;
-    EXPECT_LT(index_of("link " + dir + "/" + name + " " + kept), first_change);
-    EXPECT_LT(index_of("fdatasync " + kept), first_change);
+    EXPECT_LT(index_of("copy " + dir + "/" + name + " " + kept), first_change);
+    EXPECT_LT(index_of("fsync " + kept), first_change);
   }
   EXPECT_LT(index_of("fsyncdir " + partial + "/old"), first_change);
   EXPECT_LT(index_of("fsyncdir " + partial), first_change);
@@ -379,9 +379,9 @@ TEST(SafeConversion, LinksAreNeverWrittenThrough) {
   EXPECT_EQ(TopFiles(d.path()), Converted());
 }
 
-// The backup holds each old file as a second name of it. A set without an old employee
-// file posts its pays into the employee file it has, in place: that file is copied
-// first, so its backup keeps the bytes it had and a restore gives them back.
+// A set without an old employee file posts its pays into the employee file it has, in
+// place: its backup, a copy of its own, keeps the bytes it had and a restore gives them
+// back.
 TEST(SafeConversion, AnOldFileWrittenInPlaceLeavesItsBackupAsItWas) {
   ScratchDir d;
   Snapshot set = Sample();
