@@ -131,6 +131,10 @@ void ReportError(Runtime& rt, std::uint16_t code, std::string_view file) {
     }
   }
   rt.AbortFlag = true;
+  if (rt.ReportCount == 0) {
+    rt.FirstReportedCode = code;
+    rt.FirstReportedFile.assign(file);
+  }
   ++rt.ReportCount;
 }
 

@@ -23,6 +23,10 @@ struct Runtime {
   bool AbortFlag = false;
   // How many errors have been reported so far (every ReportError of a code).
   long ReportCount = 0;
+  // The first error reported, and the file it named: what the end of a run that did not
+  // finish tells the user to mend.
+  std::uint16_t FirstReportedCode = 0;
+  std::string FirstReportedFile;
   // The file whose data the work under way converts, as the user knows it ("ACME.GLT"
   // while its records are read from the set's .OLD), for messages that name a file.
   std::string CurrentFile;

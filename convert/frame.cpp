@@ -28,7 +28,7 @@ void Frame::Begin() {
     run.m.dos.Rename(run.SetFile(setup.old_ext), run.SetFile(".OLD"));
   }
   old_file.Assign(OldName());
-  old_file.Reset(setup.old_size);
+  old_file.ResetOnlyReading(setup.old_size);
   new_file.Assign(NewName());
   new_file.Rewrite(setup.new_size);
   run.m.Refresh();

@@ -85,7 +85,7 @@ void ConvertBudget(Run& run) {
   const int col = m.screen.CursorCol(), row = m.screen.CursorRow();
   RecordFile bud(m.dos);
   bud.Assign(run.SetFile(".BUD"));
-  bud.Reset(OldBud::kSize);
+  bud.ResetOnlyReading(OldBud::kSize);
   std::vector<std::uint8_t> old_rec(OldBud::kSize, 0);
   bud.Read(old_rec.data());
   std::int32_t count = 0;

@@ -199,7 +199,7 @@ void ConvertPayrollConfig(Run& run) {
     } else if (present) {
       RecordFile prk_file(dos);
       prk_file.Assign(prk_name);
-      prk_file.Reset(OldPrk::kSize);
+      prk_file.ResetOnlyReading(OldPrk::kSize);
       if (prk_file.FileSize() >= 2) {
         prk_file.Read(prk.data());
         prk_file.Read(prk.data());

@@ -60,7 +60,7 @@ void ConvertTaxTables(Run& run) {
   dos.Rename(run.SetFile(".tax"), run.SetFile(".OLD"));
   RecordFile old_file(dos);
   old_file.Assign(run.SetFile(".OLD"));
-  old_file.Reset(OldTax::kSize);
+  old_file.ResetOnlyReading(OldTax::kSize);
 
   std::vector<std::uint8_t> old_rec(OldTax::kSize, 0), new_rec(NewTax::kSize, 0);
   const std::vector<std::uint8_t> zero(NewTax::kSize, 0);

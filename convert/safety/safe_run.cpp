@@ -442,6 +442,40 @@ std::string SafeRun::RecoveryNote() const {
          " and convert it afresh, or convert --restore " + name + " to put its old files back";
 }
 
+std::string SafeRun::CureNote() const {
+  if (run_.Given.copy_of) return {};
+  const std::string& name = run_.DataSetName;
+  std::string why, mend;
+  // An old file without write rights: every run would fail on it again.
+  std::vector<std::string> read_only;
+  for (const std::string& n : backed_names_) {
+    std::error_code ec;
+    const auto perms = fs::status(backup_ / "old" / n, ec).permissions();
+    constexpr auto kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (!ec && IsSetFileName(n, name) && (perms & kWrite) == fs::perms::none) read_only.push_back(n);
+  }
+  if (!read_only.empty()) {
+    const bool one = read_only.size() == 1;
+    why = JoinNames(read_only) + (one ? " is" : " are") + " read-only, so the conversion cannot replace " +
+          (one ? "it" : "them");
+    std::string chmod;
+    for (const std::string& n : read_only) chmod += " " + n;
+    mend = "make " + std::string(one ? "it" : "them") + " writable (chmod u+w" + chmod + ")";
+  } else if (run_.FirstReportedCode == doserr::kFileNotFound) {
+    std::string missing = run_.FirstReportedFile;
+    // The employee file of the payroll transactions is made from the old one.
+    if (DosUpper(missing) == DosUpper(run_.SetFile(".PRA")) && !backed_names_.count(run_.SetFile(".PRA")))
+      missing = run_.SetFile(".EMP");
+    if (missing.empty()) return {};
+    why = "a file it needs, " + missing + ", is not in the set";
+    mend = "add " + missing;
+  } else {
+    return {};
+  }
+  return why + "; running convert again cannot mend that. Put the old files back with convert --restore " +
+         name + ", " + mend + ", and run convert again";
+}
+
 void SafeRun::Finish() {
   Machine& m = run_.m;
   StopWritingOut(false);
@@ -456,8 +490,9 @@ void SafeRun::Finish() {
   JournalShared();
   if (!clean) {
     JournalOwn(false);
-    const std::string text =
-        run_.DataSetName + " was not converted completely: " + RecoveryNote() + ".";
+    const std::string cure = CureNote();
+    const std::string text = run_.DataSetName + " was not converted completely: " +
+                             (cure.empty() ? RecoveryNote() : cure) + ".";
     m.screen.WriteLn(text);
     m.ErrorLine(text);
     m.exit_status = 1;

@@ -41,6 +41,9 @@ class SafeRun {
   // What the user can do now that the set has been changed: said after an abort or
   // a stop by signal.
   std::string RecoveryNote() const;
+  // What to do instead when running again cannot mend what failed (an old file that is
+  // read-only, a file the conversion needs that the set does not have); "" otherwise.
+  std::string CureNote() const;
 
   const std::filesystem::path& SetDir() const { return set_dir_; }
   const std::filesystem::path& Backup() const { return backup_; }

@@ -687,7 +687,7 @@ void RecordFile::Release() {
   std::erase(dos_.open_files_, this);
 }
 
-void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
+void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bool only_reading) {
   if (!dos_.Begin(create ? DosOp::kCreate : DosOp::kOpen, name_)) return;
   if (fd_ >= 0) Release();  // opening an open file closes it first
   if (record_size == 0) return dos_.Fail({doserr::kFileNotAssigned});
@@ -731,7 +731,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
     noted_written = true;
     keepable = dos_.SpeltPath(name_) == host;
   } else {
-    const int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    const int flags = (read_only || only_reading ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     // Opens a path without following a link; a link is then opened where it points,
     // for reading only.
     auto open_at = [&](const fs::path& path) {
@@ -750,7 +750,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
     // Opening without truncating changes nothing, so a file that may not be opened is
     // closed again; any failure to open is resolved and told apart below as before.
     Dos::KeptFile kept;
-    if (dos_.TakeKept(name_, !read_only, &kept, &ost)) {
+    if (dos_.TakeKept(name_, !read_only && !only_reading, &kept, &ost)) {
       fd = kept.fd;
       host.swap(kept.path);
       noted_written = kept.noted_written;
@@ -815,7 +815,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
   watch_ = watch;
   dir_watch_ = dir_watch;
   record_size_ = record_size;
-  read_only_ = read_only;
+  read_only_ = read_only || only_reading;
   pos_ = 0;
   size_known_ = ost.st_size >= 0;
   size_ = size_known_ ? static_cast<std::uint64_t>(ost.st_size) : 0;
@@ -836,6 +836,9 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only) {
 
 void RecordFile::Reset(std::uint16_t record_size) { Open(false, record_size); }
 void RecordFile::ResetForReading(std::uint16_t record_size) { Open(false, record_size, true); }
+void RecordFile::ResetOnlyReading(std::uint16_t record_size) {
+  Open(false, record_size, false, true);
+}
 void RecordFile::Rewrite(std::uint16_t record_size) { Open(true, record_size); }
 
 bool RecordFile::FlushBuffer() {

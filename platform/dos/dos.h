@@ -280,6 +280,11 @@ class RecordFile {
 
   void Assign(std::string_view name);  // cut to 79 characters
   void Reset(std::uint16_t record_size);    // open an existing file
+  // Opens an existing file as Reset does (a read-only file is refused the same way), for
+  // a file the program only reads: the host file is opened for reading alone, so that
+  // another program's hold on it for reading is never broken, and a write fails with
+  // "File access denied".
+  void ResetOnlyReading(std::uint16_t record_size);
   // Opens an existing file for reading only, as a text file is opened for input: a
   // read-only file can be read; a write then fails with "File access denied".
   void ResetForReading(std::uint16_t record_size);
@@ -308,7 +313,8 @@ class RecordFile {
 
  private:
   friend class Dos;
-  void Open(bool create, std::uint16_t record_size, bool read_only = false);
+  void Open(bool create, std::uint16_t record_size, bool read_only = false,
+            bool only_reading = false);
   bool FlushBuffer();
   void Release();
   // Before the first write to a file that has other names as well (an old file whose
