@@ -602,8 +602,7 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
                  name.c_str(), folder.c_str(), bad.c_str());
     return 2;
   }
-  const SetAssessment plan =
-      AssessSet(dir, manifest, ReadJournal(backup), st.state == SetState::kDone);
+  SetAssessment plan = AssessSet(dir, manifest, ReadJournal(backup), st.state == SetState::kDone);
   if (!plan.users_work.empty()) {
     const std::string names = JoinNames(plan.users_work);
     const bool one = plan.users_work.size() == 1;
@@ -623,6 +622,9 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
       return 1;
     }
     std::fprintf(out, "Set aside in %s: %s\n", aside.filename().c_str(), names.c_str());
+    // What the backup holds of them is put back in their place.
+    for (const std::string& n : plan.users_work)
+      if (manifest.Find(n)) plan.undo.push_back(n);
   }
   const RestoreResult r = RestoreFromBackup(dir, backup, manifest, plan, trace);
   if (!r.error.empty()) {

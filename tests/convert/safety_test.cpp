@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <functional>
 
 #include "convert/driver.h"
 #include "convert/safety/backup.h"
 #include "convert/safety/safe_run.h"
+#include "convert/safety/set_files.h"
+#include "platform/stop_signal.h"
 #include "support/dir_snapshot.h"
 #include "support/test_run.h"
 
@@ -377,6 +380,89 @@ TEST(SafeConversion, LinksAreNeverWrittenThrough) {
   EXPECT_EQ(TakeSnapshot(elsewhere.path()), outside);
   EXPECT_FALSE(fs::is_symlink(d.path() / "ACME.GLA"));
   EXPECT_EQ(TopFiles(d.path()), Converted());
+  // Put back, the links are links again, to where they led.
+  std::FILE* out = std::tmpfile();
+  EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out), 0);
+  std::fclose(out);
+  EXPECT_EQ(fs::read_symlink(d.path() / "ACME.GLA"), elsewhere.path() / "x");
+  EXPECT_EQ(fs::read_symlink(d.path() / "ACME.APT"), elsewhere.path() / "old");
+  EXPECT_EQ(TakeSnapshot(elsewhere.path()), outside);
+}
+
+// The owner and the mode of an old file come back with it.
+TEST(SafeConversion, RestoreKeepsTheOwnerAndTheModeOfTheOldFiles) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  const fs::path glt = d.path() / "ACME.GLT";
+  ASSERT_EQ(::chmod(glt.c_str(), 0640), 0);
+  const bool can_give = ::chown(glt.c_str(), 1234, 5678) == 0;  // as root
+  ASSERT_EQ(Convert(d.path(), "ACME").status, 0);
+  std::FILE* out = std::tmpfile();
+  EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out), 0);
+  std::fclose(out);
+  struct stat st;
+  ASSERT_EQ(::stat(glt.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (can_give) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  }
+  EXPECT_EQ(TopFiles(d.path()), Sample());
+}
+
+// A restore that puts the files back but cannot remove the backup folder says so and ends
+// 1; the folder is marked as put back, so that the next restore or run reads it right.
+TEST(SafeConversion, ARestoreThatCannotRemoveItsBackupSaysSoAndIsReadRightAfterwards) {
+  // Where the removal of the backup's contents comes in a restore.
+  long removal = 0;
+  {
+    ScratchDir d;
+    testing::WriteFiles(d.path(), Sample());
+    ASSERT_EQ(Convert(d.path(), "ACME").status, 0);
+    HostTrace counting;
+    std::FILE* out = std::tmpfile();
+    ASSERT_EQ(RestoreSet(d.path(), "ACME", out, out, &counting), 0);
+    std::fclose(out);
+    const std::string old_dir = BackupFolder(d.path(), "ACME").string() + "/old";
+    for (std::size_t i = 0; i < counting.ops.size() && removal == 0; ++i)
+      if (counting.ops[i] == "rmtree " + old_dir) removal = static_cast<long>(i) + 1;
+    ASSERT_GT(removal, 0);
+  }
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  ASSERT_EQ(Convert(d.path(), "ACME").status, 0);
+  HostTrace failing;
+  failing.fail_at = removal;
+  failing.fail_errno = EACCES;
+  std::FILE* out = std::tmpfile();
+  EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out, &failing), 1);
+  std::rewind(out);
+  char buf[4096] = {};
+  std::fread(buf, 1, sizeof buf - 1, out);
+  std::fclose(out);
+  EXPECT_NE(std::string(buf).find("The old files of ACME are back, but its backup folder "
+                                  "ACME.orv-backup cannot be removed"),
+            std::string::npos)
+      << buf;
+  EXPECT_EQ(TopFiles(d.path()), Sample());
+  EXPECT_EQ(ReadState(BackupFolder(d.path(), "ACME")).state, SetState::kRestored);
+  // The next run takes the set as the old set it is, and converts it.
+  EXPECT_EQ(Convert(d.path(), "ACME").status, 0);
+  EXPECT_EQ(TopFiles(d.path()), Converted());
+}
+
+// A stop while the backup is being made leaves no partial folder behind.
+TEST(SafeConversion, AStopWhileTheBackupIsMadeLeavesNoPartialFolder) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  InstallStopSignals();
+  std::raise(SIGTERM);
+  const SetListing files = ListSetFiles(d.path(), "ACME");
+  EXPECT_THROW(MakeBackup(d.path(), "ACME", files.own, files.shared, "test", nullptr), ProgramEnd);
+  ClearStopSignal();
+  EXPECT_FALSE(fs::exists(PartialBackupFolder(d.path(), "ACME")));
+  EXPECT_FALSE(fs::exists(BackupFolder(d.path(), "ACME")));
+  EXPECT_EQ(TakeSnapshot(d.path()), Sample());
 }
 
 // A set without an old employee file posts its pays into the employee file it has, in

@@ -45,6 +45,19 @@ inline Snapshot TopFiles(const std::filesystem::path& dir) {
   return s;
 }
 
+// The names whose bytes differ between two snapshots (or that only one of them has): a
+// short message where a whole snapshot would be pages of binary.
+inline std::vector<std::string> DifferingFiles(const Snapshot& a, const Snapshot& b) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : a) {
+    auto it = b.find(name);
+    if (it == b.end() || it->second != bytes) out.push_back(name);
+  }
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out.push_back(name);
+  return out;
+}
+
 // The bytes of one file ("" when it cannot be read).
 inline std::string ReadText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -83,9 +83,12 @@ inline ProgramRun RunBuilt(const std::string& program, const std::vector<std::st
 // A built program started in the background, for tests that stop it part way (the kill
 // tests): its input is given in full at the start, what it prints is thrown away.
 // Returns its process id (-1 when it could not be started).
+// With `input_open`, the input is not ended: the program waits at the first key it
+// reads past it, until the test closes *input_open.
 inline pid_t StartBuilt(const std::string& program, const std::vector<std::string>& args,
                         const std::filesystem::path& cwd, const std::string& input,
-                        const std::map<std::string, std::string>& env = {}) {
+                        const std::map<std::string, std::string>& env = {},
+                        int* input_open = nullptr) {
   int in_pipe[2];
   if (::pipe(in_pipe) != 0) return -1;
   pid_t pid = ::fork();
@@ -106,7 +109,10 @@ inline pid_t StartBuilt(const std::string& program, const std::vector<std::strin
     if (n <= 0) break;
     off += static_cast<std::size_t>(n);
   }
-  ::close(in_pipe[1]);
+  if (input_open)
+    *input_open = in_pipe[1];
+  else
+    ::close(in_pipe[1]);
   return pid;
 }
 
