@@ -4,8 +4,10 @@
 // more of these.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "support/dir_snapshot.h"
@@ -60,6 +62,69 @@ TEST(ConvertKilled, AtAnyMomentTheRetryEndsAsACleanRun) {
   }
   std::printf("kill test: %d runs killed at %d moments over %lld us, %d retries killed as well\n",
               killed, kMoments, static_cast<long long>(took.count()), retries_killed);
+}
+
+// The old program still open on the employees while the conversion runs, writing a
+// record in place again and again: whenever the run is killed, its backup holds the
+// employees as they were, and the restore gives back the backup's bytes (the employees
+// the run never reached stay as the user left them).
+TEST(ConvertKilled, AWriterEditingAnOldFileDuringTheRunNeverReachesTheBackup) {
+  const Snapshot old = SampleSet({"--scale", "200"});
+  const std::string& emp = old.at("ACME.EMP");
+  const auto at = static_cast<std::streamoff>(emp.find("MARY ANDERSON"));
+  ASSERT_GT(at, 0);
+  ScratchDir clean_dir;
+  WriteFiles(clean_dir.path(), old);
+  const auto t0 = Clock::now();
+  ASSERT_EQ(RunBuilt(BuiltProgram("convert"), {}, clean_dir.path(), "ACME\n").exit_code, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0);
+
+  constexpr int kMoments = 6;
+  int edits = 0;
+  for (int i = 1; i <= kMoments; ++i) {
+    SCOPED_TRACE("killed at moment " + std::to_string(i));
+    ScratchDir d;
+    WriteFiles(d.path(), old);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+      for (char c = 'A'; !stop; c = c == 'Z' ? 'A' : static_cast<char>(c + 1)) {
+        if (std::filesystem::exists(d / "ACME.orv-backup")) {
+          std::fstream f(d / "ACME.EMP", std::ios::in | std::ios::out | std::ios::binary);
+          if (f) {
+            f.seekp(at + 3);
+            f.put(c);
+            ++edits;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    const int status = RunAndKill(d.path(), took * i / kMoments, SIGKILL);
+    stop = true;
+    writer.join();
+    if (!std::filesystem::exists(d / "ACME.orv-backup")) continue;  // killed before it
+    for (const auto& e : std::filesystem::directory_iterator(d / "ACME.orv-backup/old")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(ReadText(e.path()) == old.at(name), true) << name;
+    }
+    auto restore = RunBuilt(BuiltProgram("convert"), {"--restore", "ACME"}, d.path(), "");
+    if (restore.exit_code == 2 && restore.out.find("has changed since") != std::string::npos)
+      restore = RunBuilt(BuiltProgram("convert"), {"--restore", "ACME", "--force"}, d.path(), "");
+    EXPECT_EQ(restore.exit_code, 0) << "run ended " << status << ": " << restore.out;
+    const Snapshot now = TopFiles(d.path());
+    for (const auto& [name, bytes] : old) {
+      ASSERT_TRUE(now.count(name)) << name;
+      if (name == "ACME.EMP") {
+        EXPECT_EQ(now.at(name).size(), bytes.size());
+        EXPECT_EQ(now.at(name).substr(0, static_cast<std::size_t>(at)),
+                  bytes.substr(0, static_cast<std::size_t>(at)));
+      } else {
+        EXPECT_TRUE(now.at(name) == bytes) << name;
+      }
+    }
+    EXPECT_EQ(now.size(), old.size());
+  }
+  EXPECT_GT(edits, 0);
 }
 
 }  // namespace
