@@ -1,6 +1,7 @@
 #pragma once
 // The machine the product runs on: screen, keyboard, clock, speaker and DOS, behind
 // one object. Product code never touches the host directly.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,11 +17,20 @@ namespace orv {
 
 class Machine {
  public:
-  Machine(Console& console, Dos& dos) : con(console), dos(dos) {}
+  Machine(Console& console, Dos& dos) : con(console), dos(dos) {
+    dos.on_wait = [this](std::string_view name, bool waiting) { SayWait(name, waiting); };
+  }
+  ~Machine() { dos.on_wait = nullptr; }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
   Console& con;
   Dos& dos;
   Screen screen;
+ private:
+  std::array<Cell, kScreenCols> row_under_wait_{};
+
+ public:
   WindowOptions window_options;
   EditorOptions editor;
   std::vector<std::string> args;              // command-line parameters, without the program
@@ -64,6 +74,10 @@ class Machine {
     int m = VideoMode();
     return m == 0 || m == 2 || m == 7;
   }
+
+  // A wait on another program that holds a file: said on the bottom row while it lasts
+  // (what was there comes back after it), and to whoever does not see the screen.
+  void SayWait(std::string_view name, bool waiting);
 
   std::string Env(const std::string& name) const {
     auto it = env.find(name);

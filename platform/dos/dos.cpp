@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <atomic>
 #include <csignal>
 #include <cerrno>
@@ -129,9 +131,36 @@ bool SignalOnWord(int fd) {
 // (the employee file on every pay) would otherwise make the file system note the
 // file's change once more. Only a file's owner may ask that; for others the file is
 // opened as it is.
-int OpenWithoutAccessTimes(const char* path, int flags, mode_t mode) {
+int OpenOnce(const char* path, int flags, mode_t mode) {
   int fd = ::open(path, flags | O_NOATIME, mode);
   if (fd < 0 && errno == EPERM) fd = ::open(path, flags, mode);
+  return fd;
+}
+
+// While another program holds a lease on the file, the kernel asks it to let go and an
+// open must wait for that (up to the kernel's lease-break time, 45 s by default). The
+// open is tried without waiting and again every few ms; a wait longer than
+// kSayWaitAfter is said (`on_wait`, with the file's name), and said to be over.
+constexpr std::chrono::milliseconds kSayWaitAfter{2000};
+
+int OpenWithoutAccessTimes(const char* path, int flags, mode_t mode,
+                           const Dos::WaitNotice* on_wait = nullptr, std::string_view name = {}) {
+  int fd = OpenOnce(path, flags | O_NONBLOCK, mode);
+  if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+  const auto start = std::chrono::steady_clock::now();
+  bool said = false;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fd = OpenOnce(path, flags | O_NONBLOCK, mode);
+    if (fd >= 0 || errno != EWOULDBLOCK) break;
+    if (!said && on_wait && *on_wait && std::chrono::steady_clock::now() - start > kSayWaitAfter) {
+      (*on_wait)(name, true);
+      said = true;
+    }
+  }
+  const int e = errno;
+  if (said) (*on_wait)(name, false);
+  errno = e;
   return fd;
 }
 
@@ -735,9 +764,9 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
     // Opens a path without following a link; a link is then opened where it points,
     // for reading only.
     auto open_at = [&](const fs::path& path) {
-      int f = OpenWithoutAccessTimes(path.c_str(), flags | O_NOFOLLOW, 0666);
+      int f = OpenWithoutAccessTimes(path.c_str(), flags | O_NOFOLLOW, 0666, &dos_.on_wait, name_);
       if (f < 0 && errno == ELOOP) {
-        f = OpenWithoutAccessTimes(path.c_str(), flags, 0666);
+        f = OpenWithoutAccessTimes(path.c_str(), flags, 0666, &dos_.on_wait, name_);
         via_link = f >= 0;
       }
       return f;
@@ -886,7 +915,8 @@ bool RecordFile::SplitFromOtherNames() {
   int fd = -1;
   struct stat st {};
   if (e == 0) {
-    fd = OpenWithoutAccessTimes(host_path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = OpenWithoutAccessTimes(host_path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666,
+                                &dos_.on_wait, name_);
     if (fd < 0 || StatusOfHandle(fd, &st) != 0) e = errno;
   }
   if (e != 0) {

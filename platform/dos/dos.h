@@ -129,6 +129,10 @@ class Dos {
   // safety of the conversion uses it to see the shared files a run replaces, and to
   // make sure that nothing changes before the old files are backed up.
   std::function<bool(const std::filesystem::path&)> allow_change;
+  // Told when an open has waited for another program to let go of the file (its DOS
+  // name, true) for a while, and again when the wait is over (false).
+  using WaitNotice = std::function<void(std::string_view name, bool waiting)>;
+  WaitNotice on_wait;
   // When set, notes every host change and flush in order (tests of the durable order).
   HostTrace* trace = nullptr;
   // Whether kept handles are watched by the kernel (see RecordFile); without, each

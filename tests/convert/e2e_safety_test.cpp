@@ -1,6 +1,8 @@
 // The built convert as its users meet it when something goes wrong: a run that fails,
 // a disk that fills, a signal, two runs at once, and the restore.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -238,6 +240,52 @@ TEST(ConvertSafely, TwoRunsAtOnceConvertTheSetOnce) {
     EXPECT_EQ(std::min(sa, sb), 0);
     EXPECT_EQ(std::max(sa, sb), 2);
     EXPECT_EQ(TopFiles(d.path()), converted);
+  }
+}
+
+// Another program holding a lease on an old file (`kind` F_RDLCK or F_WRLCK), taken once
+// `after` exists and kept for `hold`; the kernel's request to let go is ignored.
+pid_t HoldLease(const fs::path& file, int kind, const fs::path& after, std::chrono::milliseconds hold) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::signal(SIGIO, SIG_IGN);
+  while (!fs::exists(after)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int fd = ::open(file.c_str(), kind == F_RDLCK ? O_RDONLY : O_RDWR);
+  if (fd < 0 || ::fcntl(fd, F_SETLEASE, kind) != 0) ::_exit(1);
+  std::this_thread::sleep_for(hold);
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  ::_exit(0);
+}
+
+// A program that only reads an old file (a read lease) never holds the run up, since old
+// files are only read; one that holds it against readers is waited for, and the wait said.
+TEST(ConvertSafely, AnotherProgramHoldingAnOldFileIsNotBrokenAndAWaitForItIsSaid) {
+  struct Case {
+    const char* what;
+    int kind;
+    bool said;
+  };
+  for (const Case& c : {Case{"a reader", F_RDLCK, false}, Case{"a writer", F_WRLCK, true}}) {
+    SCOPED_TRACE(c.what);
+    ScratchDir d;
+    WriteFiles(d.path(), Sample());
+    const pid_t holder = HoldLease(d / "ACME.EMP", c.kind, d / "ACME.orv-backup",
+                                   std::chrono::milliseconds(c.said ? 3000 : 8000));
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = RunBuilt(BuiltProgram("convert"), {"--set", "ACME"}, d.path(), "");
+    const auto took = std::chrono::steady_clock::now() - t0;
+    ::kill(holder, SIGKILL);  // a reader still holding on is not waited for
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the lease could not be taken";
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out.find("waiting for another program to let go of ACME.EMP") != std::string::npos,
+              c.said)
+        << r.out;
+    if (!c.said) {
+      EXPECT_LT(took, std::chrono::seconds(4));
+    }
+    EXPECT_EQ(TopFiles(d.path()), Converted());
   }
 }
 
