@@ -362,11 +362,10 @@ bool SafeRun::OnChange(const fs::path& p) {
   return true;
 }
 
-void SafeRun::JournalOwn(bool clean) {
+int SafeRun::JournalOwn(bool clean) {
   // What each file the run changed holds now; after a clean run, what every other file
-  // of the set holds too, since all of them are now the converted set.
-  // The handles kept open are closed first: their files are then read as they stand.
-  run_.m.dos.CloseKeptFiles();
+  // of the set holds too, since all of them are now the converted set. (The handles kept
+  // open are closed before: the files are read as they stand.)
   std::vector<std::string> names(own_changed_.begin(), own_changed_.end());
   const std::size_t changed = names.size();
   if (clean) {
@@ -390,7 +389,7 @@ void SafeRun::JournalOwn(bool clean) {
   std::string text;
   for (const std::string& l : lines) text += l;
   text += "complete\n";
-  AppendJournal(backup_, text, run_.m.dos.trace);
+  return AppendJournal(backup_, text, run_.m.dos.trace);
 }
 
 bool SafeRun::BackupHolds(const std::string& name) const {
@@ -489,6 +488,7 @@ void SafeRun::Finish() {
   }
   JournalShared();
   if (!clean) {
+    m.dos.CloseKeptFiles();
     JournalOwn(false);
     const std::string cure = CureNote();
     const std::string text = run_.DataSetName + " was not converted completely: " +
@@ -502,8 +502,26 @@ void SafeRun::Finish() {
   // a power cut "done" never stands over files that are not there.
   int e = m.dos.SyncWritten();
   if (e == 0) e = host::SyncDir(set_dir_, m.dos.trace);
-  if (e == 0) JournalOwn(true);
-  const bool balanced = e == 0 && Reconcile();
+  bool balanced = false;
+  if (e == 0) {
+    // What the converted files hold is journaled while the report reads them: both only
+    // read, and both are done before the state says done.
+    m.dos.CloseKeptFiles();
+    int journaled = 0;
+    std::thread journal;
+    if (!m.dos.trace) {
+      const host::OutsideSignalsBlocked blocked;
+      try {
+        journal = std::thread([&] { journaled = JournalOwn(true); });
+      } catch (const std::system_error&) {
+        // No thread to be had: one after the other.
+      }
+    }
+    if (!journal.joinable()) journaled = JournalOwn(true);
+    balanced = Reconcile();
+    if (journal.joinable()) journal.join();
+    e = journaled;
+  }
   if (e == 0) e = WriteState(backup_, SetState::kDone, TimeNow(), m.dos.trace);
   if (e != 0) {
     const std::string text = "The converted files of " + run_.DataSetName +

@@ -53,8 +53,8 @@ class SafeRun {
   // The set is "in progress": the last run's work undone, for a conversion afresh.
   bool Retry();
   // Journals what the files of the set the run changed hold now (and, after a clean
-  // run, the rest of the set's files), then that the journal is complete.
-  void JournalOwn(bool clean);
+  // run, the rest of the set's files), then that the journal is complete; 0 or the errno of its write.
+  int JournalOwn(bool clean);
   bool OnChange(const std::filesystem::path& p);
   void JournalShared();
   bool BackupHolds(const std::string& name) const;
