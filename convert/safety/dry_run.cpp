@@ -55,7 +55,10 @@ int CopySet(const fs::path& dir, const std::string& name, const fs::path& copy, 
     }
   std::error_code ec;
   const fs::path backup = BackupFolder(dir, name);
-  if (fs::is_directory(backup, ec)) {
+  if (host::IsLink(backup)) {
+    // As it is, a link: the run in the copy refuses it as the run here would.
+    fs::copy_symlink(backup, copy / backup.filename(), ec);
+  } else if (fs::is_directory(backup, ec)) {
     fs::copy(backup, copy / backup.filename(), fs::copy_options::recursive, ec);
   } else {
     ec.clear();
@@ -114,10 +117,13 @@ int DryRun(const fs::path& dir, const std::string& name, const std::function<int
     // The folder the program started in is gone: nothing of the set depends on it.
   }
   if (!keep_in.empty()) return status;
+  // The copy's own backup only: one that is a link was refused, and is not read through.
+  const fs::path copied_backup = BackupFolder(copy, name);
+  const bool own = CheckBackupFolder(copied_backup).empty();
   std::string report;
-  if (host::ReadSmallFile(BackupFolder(copy, name) / "report.txt", &report))
+  if (own && host::ReadSmallFile(copied_backup / "report.txt", &report))
     std::fputs(report.c_str(), out);
-  const bool converted = ReadState(BackupFolder(copy, name)).state == SetState::kDone;
+  const bool converted = own && ReadState(copied_backup).state == SetState::kDone;
   std::fprintf(out, "Dry run: %s in %s %s in a copy; nothing in that directory was changed.\n",
                name.c_str(), dir.c_str(), converted ? "was converted" : "could not be converted");
   return status;

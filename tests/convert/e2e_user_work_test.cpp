@@ -184,8 +184,9 @@ TEST(UsersWork, ABackupFolderThatIsALinkIsRefusedWithNothingChanged) {
     WriteFiles(d.path(), Sample());
     fs::create_directory_symlink(other / "ACME.orv-backup", d / "ACME.orv-backup");
     const Snapshot here = TakeSnapshot(d.path()), there = TakeSnapshot(other.path());
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--restore", "ACME"},
-                                                 std::vector<std::string>{"--set", "ACME"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--restore", "ACME"}, std::vector<std::string>{"--set", "ACME"},
+          std::vector<std::string>{"--set", "ACME", "--dry-run"}}) {
       SCOPED_TRACE(args[0]);
       const auto r = Convert(d.path(), args);
       EXPECT_EQ(r.exit_code, 2);
