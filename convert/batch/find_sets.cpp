@@ -102,6 +102,8 @@ std::optional<bool> ReportBalanced(std::string_view json) {
 std::optional<ConvertedSet> FindConverted(const fs::path& dir, const std::string& name) {
   const fs::path backup = BackupFolder(dir, name);
   std::error_code ec;
+  // A backup folder that is a link is not this set's: its run refuses it, and says why.
+  if (!CheckBackupFolder(backup).empty()) return std::nullopt;
   if (fs::is_directory(backup, ec)) {
     const StateRecord st = ReadState(backup);
     if (st.state != SetState::kDone) return std::nullopt;
