@@ -120,6 +120,7 @@ std::string FormatManifest(const Manifest& m) {
   out << "set " << m.set_name << "\n";
   out << "program " << m.program << "\n";
   out << "made " << m.made << "\n";
+  if (m.journals_own) out << "journal own\n";
   for (const ManifestEntry& e : m.files)
   {
     out << "file " << e.size << " " << e.sha256 << " " << (e.shared ? "shared" : "own") << " "
@@ -132,6 +133,7 @@ std::string FormatManifest(const Manifest& m) {
 
 bool ParseManifest(std::string_view text, Manifest* m, std::string* error) {
   *m = Manifest{};
+  m->journals_own = false;  // unless it says so
   std::istringstream in{std::string(text)};
   std::string line;
   if (!std::getline(in, line) || line != kManifestHead) {
@@ -147,6 +149,8 @@ bool ParseManifest(std::string_view text, Manifest* m, std::string* error) {
       m->program = rest("program");
     } else if (line.rfind("made ", 0) == 0) {
       m->made = rest("made");
+    } else if (line == "journal own") {
+      m->journals_own = true;
     } else if (line.rfind("file ", 0) == 0) {
       std::istringstream f(rest("file"));
       ManifestEntry e;
@@ -395,6 +399,12 @@ SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const
         a.shared_kept.push_back(n + " (changed since, by another conversion)");
       continue;
     }
+    if (!manifest.journals_own) {
+      // A backup of an earlier version: every own file is put back as the manifest has
+      // it, and what it does not hold was made by the run.
+      if (before ? !(exists && AsBackedUp(p, *before, sha)) : exists) a.undo.push_back(n);
+      continue;
+    }
     if (rec) {
       switch (rec->kind) {
         case JournalKind::kChange:  // the run was at it when it stopped
@@ -426,7 +436,7 @@ SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const
     }
     // A file of the set that neither the backup nor the journal knows: made after the
     // run where the journal names all the run changed, else the run was making it.
-    if (exists) (journal.complete || done ? a.users_work : a.undo).push_back(n);
+    if (exists) (journal.complete ? a.users_work : a.undo).push_back(n);
   }
   return a;
 }

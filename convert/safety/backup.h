@@ -45,6 +45,9 @@ struct Manifest {
   std::string set_name;
   std::string program;  // name and version of the program that made it
   std::string made;     // when, "YYYY-MM-DD HH:MM:SS" local time
+  // Whether the journal beside it names the set's own files the run changed (a backup
+  // made by an earlier version journaled the shared files only).
+  bool journals_own = true;
   std::vector<ManifestEntry> files;
 
   const ManifestEntry* Find(std::string_view name) const;

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "convert/driver.h"
 #include "convert/safety/backup.h"
@@ -449,6 +450,28 @@ TEST(SafeConversion, ARestoreThatCannotRemoveItsBackupSaysSoAndIsReadRightAfterw
   // The next run takes the set as the old set it is, and converts it.
   EXPECT_EQ(Convert(d.path(), "ACME").status, 0);
   EXPECT_EQ(TopFiles(d.path()), Converted());
+}
+
+// A backup an earlier version made (its journal names the shared files only) is restored
+// as that version restored it: every own file as the manifest has it.
+TEST(SafeConversion, ABackupOfAnEarlierVersionIsRestored) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  ASSERT_EQ(Convert(d.path(), "ACME").status, 0);
+  const fs::path backup = BackupFolder(d.path(), "ACME");
+  std::string manifest = testing::ReadText(backup / "manifest.txt");
+  const auto at = manifest.find("journal own\n");
+  ASSERT_NE(at, std::string::npos);
+  manifest.erase(at, 12);
+  std::string journal, line;
+  std::istringstream in(testing::ReadText(backup / "journal.txt"));
+  while (std::getline(in, line))
+    if (line.find("ACME.") == std::string::npos && line != "complete") journal += line + "\n";
+  testing::WriteFiles(backup, {{"manifest.txt", manifest}, {"journal.txt", journal}});
+  std::FILE* out = std::tmpfile();
+  EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out), 0);
+  std::fclose(out);
+  EXPECT_EQ(TopFiles(d.path()), Sample());
 }
 
 // A stop while the backup is being made leaves no partial folder behind.
