@@ -28,6 +28,11 @@ void InParallel(std::size_t n, const std::function<void(std::size_t)>& job, unsi
       }
     }
   };
+  if (workers <= 1) {
+    work();
+    if (failure) std::rethrow_exception(failure);
+    return;
+  }
   std::vector<std::thread> threads;
   {
     const host::OutsideSignalsBlocked blocked;  // inherited by the threads started here

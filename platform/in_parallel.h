@@ -1,6 +1,7 @@
 #pragma once
 // Work shared out over a few threads: the reconciliation's files, the backup's hashes.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace orv {
@@ -12,5 +13,14 @@ namespace orv {
 // after all of them have ended.
 void InParallel(std::size_t n, const std::function<void(std::size_t)>& job,
                 unsigned most_threads = 8);
+
+// The threads worth starting for work that reads or writes `bytes`: one (this thread
+// alone) for the few files of a small set, where starting threads costs more than
+// they save; one more for each kBytesAThread, up to `most`.
+inline constexpr std::uint64_t kBytesAThread = 4 << 20;
+inline unsigned ThreadsFor(std::uint64_t bytes, unsigned most = 8) {
+  const std::uint64_t n = 1 + bytes / kBytesAThread;
+  return static_cast<unsigned>(n < most ? n : most);
+}
 
 }  // namespace orv

@@ -58,8 +58,16 @@ bool FromHex(std::string_view hex, std::string* out) {
 std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
                     std::vector<ManifestEntry>& files, HostTrace* trace) {
   std::vector<std::string> errors(files.size());
-  for (ManifestEntry& entry : files)
-    if (auto target = host::LinkTarget(set_dir / entry.name)) entry.link_target = *target;
+  std::uint64_t bytes = 0;
+  for (ManifestEntry& entry : files) {
+    struct stat st;
+    if (::lstat((set_dir / entry.name).c_str(), &st) != 0) continue;  // said by its copy
+    if (S_ISLNK(st.st_mode)) {
+      if (auto target = host::LinkTarget(set_dir / entry.name)) entry.link_target = *target;
+    } else {
+      bytes += static_cast<std::uint64_t>(st.st_size);
+    }
+  }
   auto copy_one = [&](std::size_t i) {
     ManifestEntry& entry = files[i];
     if (int e = host::CopyFile(set_dir / entry.name, old_dir / entry.name, trace, &entry.sha256))
@@ -71,7 +79,7 @@ std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
   if (trace) {
     for (std::size_t i = 0; i < files.size(); ++i) copy_one(i);
   } else {
-    InParallel(files.size(), copy_one);
+    InParallel(files.size(), copy_one, ThreadsFor(bytes));
   }
   for (const std::string& e : errors)
     if (!e.empty()) return e;
@@ -274,7 +282,7 @@ std::string TimeNow() {
 
 std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
                        const std::vector<std::string>& own, const std::vector<std::string>& shared,
-                       std::string_view program, HostTrace* trace) {
+                       std::string_view program, HostTrace* trace, Manifest* made) {
   const fs::path partial = PartialBackupFolder(set_dir, set_name);
   const fs::path final_dir = BackupFolder(set_dir, set_name);
   std::error_code ec;
@@ -314,6 +322,7 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
     host::RemoveTree(final_dir, trace);
     return "cannot flush the directory: " + Errno(e);
   }
+  if (made) *made = std::move(m);
   return {};
 }
 

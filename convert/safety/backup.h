@@ -97,7 +97,7 @@ std::string TimeNow();
 // the program is stopped meanwhile).
 std::string MakeBackup(const std::filesystem::path& set_dir, std::string_view set_name,
                        const std::vector<std::string>& own, const std::vector<std::string>& shared,
-                       std::string_view program, HostTrace* trace);
+                       std::string_view program, HostTrace* trace, Manifest* made = nullptr);
 
 // Whether the backup folder and what it is made of (old/, manifest, state, journal) are
 // what they seem: "" or why not (a symbolic link in the place of one of them: a backup

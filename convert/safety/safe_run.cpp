@@ -267,14 +267,13 @@ bool SafeRun::Begin() {
                       " of the new version. Nothing was changed.",
                   2);
 
+  Manifest made;
   const std::string failed =
-      MakeBackup(set_dir_, name, files.own, files.shared, ProgramVersion(), m.dos.trace);
+      MakeBackup(set_dir_, name, files.own, files.shared, ProgramVersion(), m.dos.trace, &made);
   if (!failed.empty())
     return Refuse(
         "The backup of " + name + " could not be made (" + failed + "). Nothing was changed.", 1);
-  for (const std::string& n : files.own) backed_names_.insert(n);
-  for (const std::string& n : files.shared) backed_names_.insert(n);
-  Backed();
+  Backed(made);
   return true;
 }
 
@@ -316,17 +315,23 @@ bool SafeRun::Retry() {
   for (const std::string& n : plan.newer_old)
     m.screen.WriteLn(n + " has changed since; it is converted as it is now (backed up again).");
   for (const std::string& k : plan.shared_kept) m.screen.WriteLn("Kept as it is: " + k);
-  for (const ManifestEntry& e : manifest.files) backed_names_.insert(e.name);
-  Backed();
+  Backed(manifest);
   return true;
 }
 
-void SafeRun::Backed() {
+void SafeRun::Backed(const Manifest& manifest) {
   backed_up_ = true;
+  for (const ManifestEntry& e : manifest.files) {
+    backed_names_.insert(e.name);
+    set_bytes_ += e.size;
+  }
   run_.m.stop_note = RecoveryNote();
   old_side_ = std::make_unique<reconcile::OldSideReader>(backup_ / "old", run_.DataSetName);
   const HostTrace* trace = run_.m.dos.trace;
-  if (!trace || trace->Syncs()) writing_out_ = std::make_unique<WritingOut>();
+  // A small set's files are few and small: the flush at the end has little to wait for,
+  // and a thread would cost more than it saves.
+  if ((!trace || trace->Syncs()) && set_bytes_ >= kBytesAThread)
+    writing_out_ = std::make_unique<WritingOut>();
 }
 
 bool SafeRun::OnChange(const fs::path& p) {
@@ -373,7 +378,9 @@ int SafeRun::JournalOwn(bool clean) {
       if (!own_changed_.count(n)) names.push_back(n);
   }
   std::vector<std::string> lines(names.size());
-  InParallel(names.size(), [&](std::size_t i) {
+  InParallel(
+      names.size(),
+      [&](std::size_t i) {
     const fs::path p = set_dir_ / names[i];
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(p, ec))) {
@@ -385,7 +392,8 @@ int SafeRun::JournalOwn(bool clean) {
     const std::string sha = host::Sha256OfFile(p, &size, &err);
     // A file that cannot be read is left as the run was at it.
     if (!sha.empty()) lines[i] = (i < changed ? "wrote " : "kept ") + sha + " " + names[i] + "\n";
-  });
+      },
+      ThreadsFor(set_bytes_));
   std::string text;
   for (const std::string& l : lines) text += l;
   text += "complete\n";
@@ -509,7 +517,7 @@ void SafeRun::Finish() {
     m.dos.CloseKeptFiles();
     int journaled = 0;
     std::thread journal;
-    if (!m.dos.trace) {
+    if (!m.dos.trace && set_bytes_ >= kBytesAThread) {
       const host::OutsideSignalsBlocked blocked;
       try {
         journal = std::thread([&] { journaled = JournalOwn(true); });

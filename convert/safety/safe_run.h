@@ -59,7 +59,7 @@ class SafeRun {
   void JournalShared();
   bool BackupHolds(const std::string& name) const;
   // The backup is in place: its old files start being read for the report.
-  void Backed();
+  void Backed(const Manifest& manifest);
   // The hand-over of the written files to the kernel ends: `finish` lets it hand over
   // whatever changed since its last look first, else it stops at once.
   void StopWritingOut(bool finish);
@@ -81,6 +81,8 @@ class SafeRun {
   // The files of the set the backup holds, and those of its own files the run changed.
   std::set<std::string> backed_names_;
   std::set<std::string> own_changed_;
+  // The bytes of the set's files as backed up: what decides whether threads pay.
+  std::uint64_t set_bytes_ = 0;
   // The old side of the report, read while the converters work.
   std::unique_ptr<reconcile::OldSideReader> old_side_;
   // Hands the files the run writes to the kernel to write out while the converters

@@ -147,10 +147,14 @@ int OpenWithoutAccessTimes(const char* path, int flags, mode_t mode,
                            const Dos::WaitNotice* on_wait = nullptr, std::string_view name = {}) {
   int fd = OpenOnce(path, flags | O_NONBLOCK, mode);
   if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+  // A lease of this program's own (a kept file) is let go by the handler of the signal
+  // that came with the refusal, before the open returned: the next try opens at once.
+  fd = OpenOnce(path, flags | O_NONBLOCK, mode);
+  if (fd >= 0 || errno != EWOULDBLOCK) return fd;
   const auto start = std::chrono::steady_clock::now();
   bool said = false;
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     fd = OpenOnce(path, flags | O_NONBLOCK, mode);
     if (fd >= 0 || errno != EWOULDBLOCK) break;
     if (!said && on_wait && *on_wait && std::chrono::steady_clock::now() - start > kSayWaitAfter) {

@@ -151,10 +151,20 @@ int StartWriteOutSince(const fs::path& p, bool whole, WriteOutMark* mark) {
 namespace {
 
 // A SHA-256 worked out as the bytes go by.
+// The crypto library's SHA-256, looked up once for the whole program: each look-up takes
+// the library's locks, which the threads that hash files would otherwise contend for.
+const EVP_MD* Sha256Method() {
+  static const EVP_MD* const md = [] {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+  }();
+  return md;
+}
+
 class Digest {
  public:
   Digest() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-    ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+    ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), Sha256Method(), nullptr) == 1;
   }
   bool ok() const { return ok_; }
   void Add(const char* p, std::size_t n) { EVP_DigestUpdate(ctx_.get(), p, n); }
@@ -171,8 +181,19 @@ class Digest {
 };
 
 // Reads the whole of an open file from its start into the digest; 0 or the errno.
+// Room for copying or hashing a file a piece at a time: 256 KB a thread, taken once and
+// kept (never cleared: every byte used is read into it first).
+struct Buffer {
+  static constexpr std::size_t kBytes = 1 << 18;
+  char* data() {
+    thread_local const std::unique_ptr<char[]> room(new char[kBytes]);
+    return room.get();
+  }
+  std::size_t size() const { return kBytes; }
+};
+
 int DigestOf(int fd, Digest& d, std::uint64_t* total) {
-  std::vector<char> buf(1 << 18);
+  Buffer buf;
   *total = 0;
   for (off_t at = 0;;) {
     ssize_t n = ::pread(fd, buf.data(), buf.size(), at);
@@ -188,7 +209,7 @@ int DigestOf(int fd, Digest& d, std::uint64_t* total) {
 // Copies the bytes of one open file into another through a buffer, each byte into the
 // digest on the way; 0 or the errno.
 int CopyDigesting(int in, int out, Digest& d, std::uint64_t* total) {
-  std::vector<char> buf(1 << 18);
+  Buffer buf;
   *total = 0;
   for (;;) {
     ssize_t n = ::read(in, buf.data(), buf.size());
@@ -300,7 +321,7 @@ int RemoveTree(const fs::path& p, HostTrace* trace) {
 std::string Sha256Of(std::string_view bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
+  EVP_Digest(bytes.data(), bytes.size(), md, &len, Sha256Method(), nullptr);
   return Hex(md, len);
 }
 
