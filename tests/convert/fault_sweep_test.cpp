@@ -111,7 +111,13 @@ const char* OpName(DosOp op) {
   return kNames[static_cast<int>(op)];
 }
 
-TEST(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
+// The cases are shared out over shards that run as tests of their own, so that the
+// suite runs them on all the machine's processors; each shard makes the same list.
+constexpr int kShards = 8;
+class FaultSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
+  const int shard = GetParam();
   ScratchDir tmpl;
   auto made = testing::RunBuilt(testing::BuiltProgram("mkdataset"), {tmpl.path().string()},
                                 tmpl.path(), "");
@@ -139,14 +145,19 @@ TEST(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
   for (long n = 1; n <= clean.ops; n += kStride)
     cases.insert({n, static_cast<int>((n / kStride) % kCombos)});
 
-  long runs = 0, failures = 0;
+  // Every kind of operation meets every fault kind, once and lasting.
   std::set<std::pair<DosOp, int>> met;
+  for (const auto& [n, combo] : cases) met.insert({clean.kinds[static_cast<std::size_t>(n - 1)], combo});
+  for (const auto& [op, at] : by_kind)
+    for (int c = 0; c < kCombos; ++c) EXPECT_TRUE(met.count({op, c})) << OpName(op) << " " << c;
+
+  long runs = 0, failures = 0, index = -1;
   for (const auto& [n, combo] : cases) {
+    if (++index % kShards != shard) continue;
     const FaultKind& k = kFaultKinds[combo % kKinds];
     const bool lasting = combo >= kKinds;
     const Fault fault{
         .at_op = n, .file = "", .code = k.code, .critical = k.critical, .lasting = lasting};
-    met.insert({clean.kinds[static_cast<std::size_t>(n - 1)], combo});
     std::string what = std::string(k.what) + (lasting ? ", lasting," : "") + " at operation " +
                        std::to_string(n) + " (" +
                        OpName(clean.kinds[static_cast<std::size_t>(n - 1)]) + ")";
@@ -188,15 +199,13 @@ TEST(FaultSweep, EveryFaultAtEveryKindOfOperationCanBeRestoredAndRetried) {
     }
     if (!ok && ++failures > 10) break;
   }
-  // Every kind of operation met every fault kind, once and lasting.
-  for (const auto& [op, at] : by_kind)
-    for (int c = 0; c < kCombos; ++c) EXPECT_TRUE(met.count({op, c})) << OpName(op) << " " << c;
   std::printf(
-      "fault sweep: %zu cases, %ld runs, %ld operations in a clean run, %zu kinds of operation, %d "
-      "kinds of "
-      "fault, once and lasting\n",
-      cases.size(), runs, clean.ops, by_kind.size(), kKinds);
+      "fault sweep, shard %d of %d: %ld runs of %zu cases; %ld operations in a clean run, %zu "
+      "kinds of operation, %d kinds of fault, once and lasting\n",
+      shard + 1, kShards, runs, cases.size(), clean.ops, by_kind.size(), kKinds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, FaultSweep, ::testing::Range(0, kShards));
 
 }  // namespace
 }  // namespace orv
