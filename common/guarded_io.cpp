@@ -4,6 +4,7 @@
 
 #include "common/error_report.h"
 #include "common/keyboard.h"
+#include "common/uppercase.h"
 
 namespace orv {
 
@@ -30,8 +31,9 @@ std::string FileForMessages(const Runtime& rt, std::string_view name) {
     for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return tail == ".OLD";
   };
-  if (!rt.CurrentFile.empty() && ends_old(name)) return rt.CurrentFile;
-  return std::string(name);
+  if (!rt.CurrentFile.empty() && ends_old(name)) return UpperCaseText(rt.CurrentFile);
+  // As DOS names a file whatever case a program spelt it in ("ACME.glt" is ACME.GLT).
+  return UpperCaseText(name);
 }
 
 std::uint16_t TakeIoCode(Runtime& rt) {

@@ -16,8 +16,8 @@ namespace orv {
 // it, and cleared here too) the code is C x 256 + the result's low byte, C being the
 // critical-error code or 13 for code 0, write protection.
 std::uint16_t TakeIoCode(Runtime& rt);
-// The name a message gives for a file that failed: the set's .OLD is named by the old
-// file whose records it holds (Runtime::CurrentFile).
+// The name a message gives for a file that failed, upper-cased as DOS names files: the
+// set's .OLD is named by the old file whose records it holds (Runtime::CurrentFile).
 std::string FileForMessages(const Runtime& rt, std::string_view name);
 // Takes the code; 0 gives true. Otherwise it is reported, acknowledged on row 25 with
 // " CORRECT AND" beside the pause's prompt, and the answer is false.

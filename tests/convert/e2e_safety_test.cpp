@@ -83,7 +83,11 @@ TEST(ConvertSafely, AFailedRunEndsWithStatusOneAndItsErrorOnStandardError) {
              {{"ACME.GLT", Sample().at("ACME.GLT").substr(0, OldGlt::kSize)}});  // one record
   auto r = RunBuilt(BuiltProgram("convert"), {}, d.path(), "ACME\n");
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.out.find("convert: ACME.GLT: Disk read error\n"), std::string::npos) << r.out;
+  // Each report names the file as the user has it: the three the failed read gives.
+  EXPECT_NE(r.out.find("convert: ACME.GLT: Disk read error\nconvert: ACME.GLT: File not open\n"
+                       "convert: ACME.GLT: File not open\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("convert: ACME was not converted completely: run convert again"),
             std::string::npos);
   // One bad file costs its own error: the converters after it did their work.
