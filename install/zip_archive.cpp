@@ -280,14 +280,14 @@ ZipDirectory ReadZipDirectory(const std::filesystem::path& file) {
                   (!from_unix && (attrs & kDosDirectoryAttr) != 0);
 
     // The entry's local header and its data lie in the file, before the directory.
+    if (offset > dir_offset || dir_offset - offset < kLocalHeaderSize)
+      return Damaged("the data of " + e.name + " is missing");
     const std::uint64_t local_pos = offset + shift;
-    if (local_pos + kLocalHeaderSize > dir_pos || !in.Read(local_pos, kLocalHeaderSize, &local) ||
-        Get32(local, 0) != kLocalHeader)
-      return in.error() != 0 ? Unreadable(in.error())
-                             : Damaged("the data of " + e.name + " is missing");
-    const std::uint64_t data_end =
-        local_pos + kLocalHeaderSize + Get16(local, 26) + Get16(local, 28) + packed;
-    if (data_end > dir_pos || data_end < local_pos)
+    if (!in.Read(local_pos, kLocalHeaderSize, &local)) return Unreadable(in.error());
+    if (Get32(local, 0) != kLocalHeader) return Damaged("the data of " + e.name + " is missing");
+    const std::uint64_t data_pos =
+        local_pos + kLocalHeaderSize + Get16(local, 26) + Get16(local, 28);
+    if (data_pos > dir_pos || packed > dir_pos - data_pos)
       return Damaged("the data of " + e.name + " is cut short");
     d.entries.push_back(std::move(e));
     at = next;
