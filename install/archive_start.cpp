@@ -161,6 +161,17 @@ std::uint16_t UnzipFailure(int exit_code) {
   }
 }
 
+// A name from an archive as a message shows it: control characters, which would act on
+// the screen or the terminal, as "?".
+std::string Printable(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) ch = '?';
+  }
+  return out;
+}
+
 // The private folder an archive is unpacked into, inside the target; removed again
 // with whatever is left in it.
 class PrivateFolder {
@@ -229,7 +240,7 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
   // Every entry is looked at before anything is written.
   std::vector<std::string> files;
   for (const ZipEntry& e : directory.entries) {
-    const std::string quoted = "\"" + e.name + "\"";
+    const std::string quoted = "\"" + Printable(e.name) + "\"";
     if (!EntryStaysInside(e.name))
       return fail(kEntriesLeaveTarget,
                   program + ": refused, it holds " + quoted + ", outside " + target_name);
@@ -237,8 +248,8 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
       return fail(kNotADosName, program + ": refused, it holds " + quoted + ": " + *why);
     if (e.link) return fail(kEntriesLeaveTarget, program + ": refused, " + quoted + " is a link");
     if (e.encrypted)
-      return fail(kPasswordProtected,
-                  program + ": " + e.name + " is password-protected and cannot be unpacked");
+      return fail(kPasswordProtected, program + ": " + Printable(e.name) +
+                                          " is password-protected and cannot be unpacked");
     if (!e.directory) files.push_back(e.name);
   }
   if (files.empty()) return fail(kBadFormat, program + ": the archive is empty, it holds no files");
@@ -298,7 +309,7 @@ bool EntryStaysInside(std::string_view name) {
 }
 
 std::optional<std::string> WhyNotDosName(std::string_view part) {
-  const std::string quoted = "\"" + std::string(part) + "\"";
+  const std::string quoted = "\"" + Printable(part) + "\"";
   const std::size_t dot = part.find('.');
   const std::string_view base = part.substr(0, dot);
   const std::string_view ext =

@@ -172,6 +172,9 @@ TEST_F(DeArchiveTest, RefusedArchivesWriteNothingAndSayWhy) {
       {"a long name", WithEntry("LONGFILENAME.TXT", "x"), "File access denied",
        "refused, it holds \"LONGFILENAME.TXT\": \"LONGFILENAME.TXT\" is longer than DOS names are "
        "(8 characters, a dot and 3)"},
+      {"a control character, shown as ?", WithEntry("A\x1B]2;X\x07.TXT", "x"), "File access denied",
+       "refused, it holds \"A?]2;X?.TXT\": \"A?]2;X?.TXT\" holds a character that DOS names "
+       "cannot hold"},
       {"a blank", WithEntry("MY FILE.TXT", "x"), "File access denied",
        "refused, it holds \"MY FILE.TXT\": \"MY FILE.TXT\" holds a character that DOS names "
        "cannot hold"},
