@@ -109,6 +109,9 @@ TEST_F(InstallProgram, ArchivesThatCannotBeInstalledAreRefusedSayingWhy) {
   bomb.AddStatingSize("GL1.DAT", "zeros", 0x7FFFFFF0u);
   bomb.AddStatingSize("GL2.DAT", "zeros", 0x7FFFFFF0u);
   const std::string whole = archive("GL.TXT", "text");
+  ZipWriter link;
+  link.Add("GL.EXE", "program");
+  link.Add("GL.LNK", "../../ESCAPE.TXT", 0120777);
   struct Case {
     const char* what;
     std::string archive;
@@ -128,6 +131,8 @@ TEST_F(InstallProgram, ArchivesThatCannotBeInstalledAreRefusedSayingWhy) {
        "be cut short): ERROR #11"},
       {"empty", ZipWriter().Build(DosStubProgram("stub")),
        "A:GLZIP.EXE: the archive is empty, it holds no files: ERROR #11"},
+      {"a link", link.Build(DosStubProgram("stub")),
+       "A:GLZIP.EXE: refused, \"GL.LNK\" is a link: File access denied"},
       {"more than the disk holds", bomb.Build(DosStubProgram("stub")),
        "): INSUFFICIENT DISK SPACE, INSTALL ABORTED!"},
   };
@@ -190,6 +195,39 @@ TEST_F(InstallProgram, RealConfigSysFormsKeepWhatTheyHave) {
     }
     EXPECT_FALSE(fs::exists(drives.Drive('C') / "CONFIG.$$$"));
   }
+}
+
+// A CONFIG.SYS that is a link, through the whole installation: one to a file on a
+// drive is updated there and stays a link; one that leads nowhere is refused, naming
+// it, with status 1 and nothing written.
+TEST_F(InstallProgram, AConfigSysThatIsALink) {
+  MakeDistribution(true);
+  const fs::path sys = drives.Drive('C') / "CONFIG.SYS", bak = drives.Drive('C') / "CONFIG.BAK";
+  const fs::path real = drives.Drive('C') / "DOS" / "CONFIG.TXT";
+  ScratchDrives::Write(real, "FILES=10\r\n");
+  fs::create_symlink(real, sys);
+  ProgramRun r = Install(drives.root() / "dist", FormKeys("NNNNNNNN") + "\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(fs::is_symlink(sys));
+  EXPECT_EQ(ScratchDrives::Read(real), "FILES=20\r\nBUFFERS=20\r\n");
+  EXPECT_EQ(ScratchDrives::Read(bak), "FILES=10\r\n");
+  EXPECT_FALSE(fs::exists(drives.Drive('C') / "DOS" / "CONFIG.$$$"));
+
+  fs::remove(sys);
+  fs::remove(bak);
+  fs::remove_all(Target());
+  fs::create_symlink(drives.Drive('C') / "GONE.SYS", sys);
+  r = Install(drives.root() / "dist", FormKeys("NNNNNNNN") + "\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("install: C:\\CONFIG.SYS is a link to " +
+                       (drives.Drive('C') / "GONE.SYS").string() +
+                       ", which is missing: it is left as it is: File not found\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(fs::read_symlink(sys), drives.Drive('C') / "GONE.SYS");
+  EXPECT_FALSE(fs::exists(drives.Drive('C') / "GONE.SYS"));
+  EXPECT_FALSE(fs::exists(bak));
+  EXPECT_FALSE(fs::exists(Target() / "DEMO.TXT"));  // the installation ended there
 }
 
 // Archives made for the test in place of the sample one of the first disk, each with
