@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -207,6 +208,22 @@ class PrivateFolder {
   int error_ = 0;
 };
 
+// Whether the files below a folder (links not followed) stay within what the archive's
+// directory states: none larger than its largest entry, all together no more than its
+// entries.
+bool WithinStatedSizes(const fs::path& folder, std::uint64_t total, std::uint64_t largest) {
+  std::uint64_t sum = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    sum += size;
+    if (size > largest || sum > total) return false;
+  }
+  return true;
+}
+
 // The first file entry that is not among what unzip unpacked, if any.
 std::optional<std::string> NotUnpacked(const std::vector<std::string>& files,
                                        const fs::path& folder) {
@@ -253,6 +270,15 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
     if (!e.directory) files.push_back(e.name);
   }
   if (files.empty()) return fail(kBadFormat, program + ": the archive is empty, it holds no files");
+  // What the directory states is what unzip may write: no file larger than the largest
+  // entry, no more in all than the entries' sizes together. An archive whose data
+  // unpacks to more (its sizes lie) is stopped there, whatever unzip makes of it.
+  std::uint64_t stated = 0, largest = 0;
+  for (const ZipEntry& e : directory.entries) {
+    if (e.directory) continue;
+    stated = e.size > UINT64_MAX - stated ? UINT64_MAX : stated + e.size;
+    largest = std::max(largest, e.size);
+  }
 
   PrivateFolder folder(destination);
   if (folder.path().empty()) {
@@ -260,10 +286,20 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
     return fail(e.code ? e.code : doserr::kPathNotFound,
                 program + ": no folder to unpack it into could be made in " + target_name);
   }
-  ArchiveChild r = RunArchiveProgram(m, kUnzip, {"-o", host}, folder.path(), show);
+  ChildLimits limits;
+  // One byte more than the largest entry, so that a file cut off there shows that it
+  // was larger than stated.
+  limits.file_size = largest == UINT64_MAX ? largest : largest + 1;
+  limits.within = [&folder, stated, largest] {
+    return WithinStatedSizes(folder.path(), stated, largest);
+  };
+  ArchiveChild r = RunArchiveProgram(m, kUnzip, {"-o", host}, folder.path(), show, limits);
   if (!r.started)
     return fail(r.dos_error ? r.dos_error : doserr::kFileNotFound,
                 program + ": the unzip program could not be started");
+  if (r.stopped || !WithinStatedSizes(folder.path(), stated, largest))
+    return fail(kBadFormat, program + ": it unpacks to more than its directory states (" +
+                                std::to_string(stated) + " bytes): the unpacking was stopped");
   if (r.exit_code != 0) {
     // Warnings only (1, such as for the program in front of the archive) are a
     // finished unpacking when every file is there; a file unzip passed over, and any

@@ -547,6 +547,44 @@ TEST_F(DeArchiveTest, AnArchiveThatUnpacksToMoreThanIsFreeEndsTheProgram) {
   EXPECT_TRUE(run.shown.empty());  // no progress screen: the archive was never started
 }
 
+// An archive whose directory states less than its data holds gets no further than
+// what it states: a file no larger than its largest entry, no more in all than its
+// entries together. The step fails, and nothing of it stays.
+TEST_F(DeArchiveTest, AnArchiveThatUnpacksToMoreThanItStatesIsStopped) {
+  const std::string big(4 << 20, 'z');  // 4 MB of data, stated as 1000 bytes
+  struct Case {
+    const char* what;
+    std::string archive;
+  };
+  ZipWriter one;
+  one.Add("SMALL.TXT", "small");
+  one.AddStatingSize("BIG.DAT", big, 1000);
+  ZipWriter many;  // each within the largest entry, together more than all entries
+  many.Add("LARGEST.DAT", std::string(1 << 20, 'a'));
+  for (const char* n : {"A.DAT", "B.DAT", "C.DAT", "D.DAT", "E.DAT", "F.DAT"})
+    many.AddStatingSize(n, std::string(1 << 20, 'b'), 0);
+  const std::vector<Case> cases = {
+      {"one entry that lies", one.Build(DosStubProgram("stub"))},
+      {"many entries that lie", many.Build(DosStubProgram("stub"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskFixture f;
+    ScratchDrives::Write(f.Disk() / "PRZIP.EXE", c.archive);
+    const std::vector<std::string> before = f.drives.Tree();
+    f.WatchErrors();
+    DeArchive(f.run, "PRZIP.EXE");
+    EXPECT_TRUE(f.run.Aborted);
+    EXPECT_NE(f.error_row.find(" ERROR #11 "), std::string::npos) << f.error_row;
+    ASSERT_EQ(f.con.error_lines.size(), 1u);
+    EXPECT_NE(f.con.error_lines[0].find("A:PRZIP.EXE: it unpacks to more than its directory "
+                                        "states ("),
+              std::string::npos)
+        << f.con.error_lines[0];
+    EXPECT_EQ(f.drives.Tree(), before);
+  }
+}
+
 TEST(UnpackedRoom, WholeAllocationUnitsForEachFileAndDirectory) {
   ScratchDrives d;
   ZipWriter z;
