@@ -215,7 +215,7 @@ ZipDirectory ReadZipDirectory(const std::filesystem::path& file) {
       const std::uint64_t loc_pos = end_pos - kZip64LocatorSize;
       std::string rec;
       std::uint64_t rec_pos = Get64(loc, 8);
-      if (rec_pos + kZip64EndRecordSize > loc_pos || !in.Read(rec_pos, kZip64EndRecordSize, &rec) ||
+      if (rec_pos > loc_pos - kZip64EndRecordSize || !in.Read(rec_pos, kZip64EndRecordSize, &rec) ||
           Get32(rec, 0) != kZip64EndRecord) {
         rec_pos = loc_pos - kZip64EndRecordSize;
         if (!in.Read(rec_pos, kZip64EndRecordSize, &rec)) return Unreadable(in.error());
