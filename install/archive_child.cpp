@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 #include "platform/dos/errors.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 constexpr std::uint16_t kNotAProgram = 11;  // DOS "invalid format"
 constexpr int kRefreshMs = 100;
+constexpr int kLimitCheckMs = 20;
 
 std::uint16_t StartErrorOf(int e) {
   switch (e) {
@@ -74,8 +77,8 @@ class Spawn {
     // catch or ignore back at their defaults, nothing blocked.
     sigset_t def;
     sigemptyset(&def);
-    for (int s :
-         {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM, SIGCHLD, SIGWINCH})
+    for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM, SIGCHLD,
+                  SIGWINCH, SIGXFSZ})
       sigaddset(&def, s);
     ::posix_spawnattr_setsigdefault(&attr, &def);
     sigset_t none;
@@ -162,7 +165,8 @@ class Stream {
 
 ArchiveChild RunArchiveProgram(Machine& m, const std::string& program,
                                const std::vector<std::string>& args, const fs::path& cwd,
-                               const std::function<void(std::string_view)>& on_line) {
+                               const std::function<void(std::string_view)>& on_line,
+                               const ChildLimits& limits) {
   m.dos.CloseKeptFiles();  // the archive program may change any file
   ArchiveChild r;
   std::optional<fs::path> file = Locate(m, program);
@@ -209,21 +213,44 @@ ArchiveChild RunArchiveProgram(Machine& m, const std::string& program,
     return r;
   }
   r.started = true;
+  if (limits.file_size) {
+    // Set as the child starts (the start returns once it runs the program), before it
+    // has read the archive it is to unpack.
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(*limits.file_size);
+    if (::prlimit(pid, RLIMIT_FSIZE, &lim, nullptr) != 0) {
+      ::kill(pid, SIGKILL);
+      r.stopped = true;
+    }
+  }
 
   // The output is read while the child runs. The wait ends when the child has ended:
   // what it left in the pipes is read then, and a program it started in the
   // background that keeps a pipe open does not hold the installation.
   int status = 0;
+  auto last_check = std::chrono::steady_clock::now();
   for (;;) {
     std::vector<pollfd> fds;
     for (const Stream* s : {&output, &errors})
       if (s->open()) fds.push_back({s->fd(), POLLIN, 0});
-    if (!fds.empty() && ::poll(fds.data(), fds.size(), kRefreshMs) > 0) {
+    const int wait_ms = limits.within ? kLimitCheckMs : kRefreshMs;
+    if (!fds.empty() && ::poll(fds.data(), fds.size(), wait_ms) > 0) {
       output.ReadAvailable();
       errors.ReadAvailable();
+    } else if (fds.empty() && limits.within) {
+      ::poll(nullptr, 0, wait_ms);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!r.stopped && limits.within &&
+        now - last_check >= std::chrono::milliseconds(kLimitCheckMs) &&
+        (last_check = now, !limits.within())) {
+      // The child and whatever it started, in its session.
+      ::kill(-pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+      r.stopped = true;
     }
     const bool reading = output.open() || errors.open();
-    pid_t w = ::waitpid(pid, &status, reading ? WNOHANG : 0);
+    pid_t w = ::waitpid(pid, &status, reading || limits.within ? WNOHANG : 0);
     if (w == pid) break;
     if (w < 0 && errno != EINTR) {
       status = -1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,19 @@
 
 namespace orv::install {
 
+// Bounds on what a child may write, for an archive whose directory states what it holds.
+struct ChildLimits {
+  // The largest file it may write (its RLIMIT_FSIZE): a write past it fails (or the
+  // signal SIGXFSZ ends the child). Set as soon as the child has started, while it is
+  // still loading and reading the archive, before it writes a file.
+  std::optional<std::uint64_t> file_size;
+  // Asked while the child runs (about every 20 ms); false stops it and what it started.
+  std::function<bool()> within;
+};
+
 struct ArchiveChild {
   bool started = false;
+  bool stopped = false;         // ended early because it went past its limits
   std::uint16_t dos_error = 0;  // why it did not start (DOS error of the exec service)
   int exit_code = 0;            // 128 + n when a signal n ended it
   std::string output;           // what it wrote to its standard output
@@ -31,6 +43,7 @@ struct ArchiveChild {
 ArchiveChild RunArchiveProgram(Machine& m, const std::string& program,
                                const std::vector<std::string>& args,
                                const std::filesystem::path& cwd,
-                               const std::function<void(std::string_view)>& on_line = {});
+                               const std::function<void(std::string_view)>& on_line = {},
+                               const ChildLimits& limits = {});
 
 }  // namespace orv::install

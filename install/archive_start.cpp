@@ -2,9 +2,12 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -23,6 +26,16 @@ namespace {
 
 constexpr std::uint16_t kEntriesLeaveTarget = doserr::kAccessDenied;
 constexpr std::uint16_t kPasswordProtected = doserr::kAccessDenied;
+constexpr std::uint16_t kNotADosName = doserr::kAccessDenied;
+constexpr std::uint64_t kDefaultUnit = 4096;
+constexpr std::size_t kDosBaseMax = 8;
+constexpr std::size_t kDosExtensionMax = 3;
+// What DOS does not allow in a file name, beside control characters (the "." only
+// between the name and its extension).
+constexpr std::string_view kNotInDosNames = " \"*+,/:;<=>?[\\]|";
+// The devices of DOS: a file of that name (with any extension) is the device.
+constexpr const char* kDosDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                       "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
 constexpr char kPrivatePrefix[] = "$UNPACK.";
 constexpr std::uint16_t kBadFormat = 11;
 constexpr char kUnzip[] = "unzip";
@@ -73,22 +86,6 @@ std::vector<std::string> SplitWords(std::string_view text, std::string_view blan
 bool NamesDrive(const Dos& dos, std::string_view w) {
   return w.size() >= 2 && w[1] == ':' && std::isalpha(static_cast<unsigned char>(w[0])) &&
          dos.DriveExists(w[0]);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-      lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) lines.push_back(cur);
-  return lines;
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -165,23 +162,15 @@ std::uint16_t UnzipFailure(int exit_code) {
   }
 }
 
-// The name of an entry in a line of unzip's short listing (-Z -s) when the entry is
-// password-protected: the listing writes its "t" (text) or "b" (binary) in capitals
-// then. The name is what follows the eighth field (the time).
-std::optional<std::string> EncryptedEntry(const std::string& line) {
-  std::vector<std::string> w = SplitWords(line, " \t");
-  if (w.size() < 9) return std::nullopt;
-  const std::string& tx = w[4];
-  if (tx.size() != 2 || (tx[0] != 'T' && tx[0] != 'B') ||
-      std::string_view("-lxX").find(tx[1]) == std::string_view::npos)
-    return std::nullopt;
-  std::size_t at = 0;
-  for (int field = 0; field < 8; ++field) {
-    at = line.find_first_not_of(" \t", at);
-    at = line.find_first_of(" \t", at);
+// A name from an archive as a message shows it: control characters, which would act on
+// the screen or the terminal, as "?".
+std::string Printable(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) ch = '?';
   }
-  at = line.find_first_not_of(" \t", at);
-  return at == std::string::npos ? w[8] : line.substr(at);
+  return out;
 }
 
 // The private folder an archive is unpacked into, inside the target; removed again
@@ -219,6 +208,22 @@ class PrivateFolder {
   int error_ = 0;
 };
 
+// Whether the files below a folder (links not followed) stay within what the archive's
+// directory states: none larger than its largest entry, all together no more than its
+// entries.
+bool WithinStatedSizes(const fs::path& folder, std::uint64_t total, std::uint64_t largest) {
+  std::uint64_t sum = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    sum += size;
+    if (size > largest || sum > total) return false;
+  }
+  return true;
+}
+
 // The first file entry that is not among what unzip unpacked, if any.
 std::optional<std::string> NotUnpacked(const std::vector<std::string>& files,
                                        const fs::path& folder) {
@@ -233,7 +238,8 @@ std::optional<std::string> NotUnpacked(const std::vector<std::string>& files,
 }
 
 ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::path& archive,
-                        const fs::path& destination, const std::string& target_name) {
+                        const ZipDirectory& directory, const fs::path& destination,
+                        const std::string& target_name) {
   Machine& m = run.m;
   WithoutUnzipSettings clean_env(m);
   const std::string host = archive.string();
@@ -248,32 +254,30 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
     ShowChildOutput(m, text);
   };
 
-  // The entry list as unzip itself reads it, before anything is written.
-  ArchiveChild names = RunArchiveProgram(m, kUnzip, {"-Z1", host}, destination);
-  if (!names.started)
-    return fail(names.dos_error ? names.dos_error : doserr::kFileNotFound,
-                program + ": the unzip program could not be started");
-  if (names.exit_code > 1) {
-    show(names.output + names.errors);
-    return fail(kBadFormat, program + ": not a ZIP archive that can be read");
-  }
+  // Every entry is looked at before anything is written.
   std::vector<std::string> files;
-  for (const std::string& name : Lines(names.output)) {
-    if (!EntryStaysInside(name))
+  for (const ZipEntry& e : directory.entries) {
+    const std::string quoted = "\"" + Printable(e.name) + "\"";
+    if (!EntryStaysInside(e.name))
       return fail(kEntriesLeaveTarget,
-                  program + ": refused, it holds \"" + name + "\", outside " + target_name);
-    if (!name.empty() && name.back() != '/') files.push_back(name);
+                  program + ": refused, it holds " + quoted + ", outside " + target_name);
+    if (std::optional<std::string> why = WhyNotDosNames(e.name))
+      return fail(kNotADosName, program + ": refused, it holds " + quoted + ": " + *why);
+    if (e.link) return fail(kEntriesLeaveTarget, program + ": refused, " + quoted + " is a link");
+    if (e.encrypted)
+      return fail(kPasswordProtected, program + ": " + Printable(e.name) +
+                                          " is password-protected and cannot be unpacked");
+    if (!e.directory) files.push_back(e.name);
   }
-  ArchiveChild modes = RunArchiveProgram(m, kUnzip, {"-Z", "-s", host}, destination);
-  if (!modes.started || modes.exit_code > 1)
-    return fail(modes.started ? kBadFormat : modes.dos_error,
-                program + ": not a ZIP archive that can be read");
-  for (const std::string& line : Lines(modes.output)) {
-    if (!line.empty() && line[0] == 'l')
-      return fail(kEntriesLeaveTarget, program + ": refused, it holds a link: " + line);
-    if (std::optional<std::string> name = EncryptedEntry(line))
-      return fail(kPasswordProtected,
-                  program + ": " + *name + " is password-protected and cannot be unpacked");
+  if (files.empty()) return fail(kBadFormat, program + ": the archive is empty, it holds no files");
+  // What the directory states is what unzip may write: no file larger than the largest
+  // entry, no more in all than the entries' sizes together. An archive whose data
+  // unpacks to more (its sizes lie) is stopped there, whatever unzip makes of it.
+  std::uint64_t stated = 0, largest = 0;
+  for (const ZipEntry& e : directory.entries) {
+    if (e.directory) continue;
+    stated = e.size > UINT64_MAX - stated ? UINT64_MAX : stated + e.size;
+    largest = std::max(largest, e.size);
   }
 
   PrivateFolder folder(destination);
@@ -282,10 +286,20 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
     return fail(e.code ? e.code : doserr::kPathNotFound,
                 program + ": no folder to unpack it into could be made in " + target_name);
   }
-  ArchiveChild r = RunArchiveProgram(m, kUnzip, {"-o", host}, folder.path(), show);
+  ChildLimits limits;
+  // One byte more than the largest entry, so that a file cut off there shows that it
+  // was larger than stated.
+  limits.file_size = largest == UINT64_MAX ? largest : largest + 1;
+  limits.within = [&folder, stated, largest] {
+    return WithinStatedSizes(folder.path(), stated, largest);
+  };
+  ArchiveChild r = RunArchiveProgram(m, kUnzip, {"-o", host}, folder.path(), show, limits);
   if (!r.started)
     return fail(r.dos_error ? r.dos_error : doserr::kFileNotFound,
                 program + ": the unzip program could not be started");
+  if (r.stopped || !WithinStatedSizes(folder.path(), stated, largest))
+    return fail(kBadFormat, program + ": it unpacks to more than its directory states (" +
+                                std::to_string(stated) + " bytes): the unpacking was stopped");
   if (r.exit_code != 0) {
     // Warnings only (1, such as for the program in front of the archive) are a
     // finished unpacking when every file is there; a file unzip passed over, and any
@@ -317,6 +331,9 @@ bool IsExecutable(const fs::path& p) {
 
 bool EntryStaysInside(std::string_view name) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
+  // "C:" in front names a drive: the name is absolute on DOS.
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+    return false;
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t end = name.find_first_of("/\\", start);
@@ -325,6 +342,59 @@ bool EntryStaysInside(std::string_view name) {
     start = end + 1;
   }
   return true;
+}
+
+std::optional<std::string> WhyNotDosName(std::string_view part) {
+  const std::string quoted = "\"" + Printable(part) + "\"";
+  const std::size_t dot = part.find('.');
+  const std::string_view base = part.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
+  for (char ch : part) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || kNotInDosNames.find(ch) != std::string_view::npos)
+      return quoted + " holds a character that DOS names cannot hold";
+  }
+  if (base.empty() || ext.find('.') != std::string_view::npos)
+    return quoted + " is not a DOS file name";
+  if (base.size() > kDosBaseMax || ext.size() > kDosExtensionMax)
+    return quoted + " is longer than DOS names are (8 characters, a dot and 3)";
+  // A device's name stands for the device, with any extension.
+  const std::string upper = DosUpper(base);
+  for (const char* device : kDosDevices)
+    if (upper == device) return quoted + " is the name of a DOS device";
+  return std::nullopt;
+}
+
+std::optional<std::string> WhyNotDosNames(std::string_view name) {
+  std::size_t start = 0;
+  while (start < name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    // An empty part (a name ending in "/", a doubled "/") and "." add no name.
+    if (!part.empty() && part != ".")
+      if (std::optional<std::string> why = WhyNotDosName(part)) return why;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> UnpackedRoom(const fs::path& archive, const fs::path& target) {
+  const ZipDirectory d = ReadZipDirectory(archive);
+  if (d.state != ZipState::kOk) return std::nullopt;
+  // Each file and directory takes whole allocation units of the target's disk.
+  std::uint64_t unit = kDefaultUnit;
+  struct statvfs sv;
+  if (::statvfs(target.c_str(), &sv) == 0 && sv.f_frsize > 0) unit = sv.f_frsize;
+  constexpr std::uint64_t kMost = UINT64_MAX;
+  std::uint64_t room = 0;
+  for (const ZipEntry& e : d.entries) {
+    const std::uint64_t units = e.directory ? 1 : e.size / unit + (e.size % unit != 0);
+    const std::uint64_t bytes = units > kMost / unit ? kMost : units * unit;
+    room = bytes > kMost - room ? kMost : room + bytes;
+  }
+  return room;
 }
 
 ArchiveOutcome StartArchive(InstallRun& run, const std::string& program,
@@ -360,7 +430,25 @@ ArchiveOutcome StartArchive(InstallRun& run, const std::string& program,
   }
   if (!destination) return {doserr::kPathNotFound, target_name + ": no such drive or directory"};
 
-  if (IsZipArchive(*archive)) return StartZip(run, program, *archive, *destination, target_name);
+  const ZipDirectory directory = ReadZipDirectory(*archive);
+  switch (directory.state) {
+    case ZipState::kOk:
+      return StartZip(run, program, *archive, directory, *destination, target_name);
+    case ZipState::kDamaged:
+      return {kBadFormat, program + ": a damaged ZIP archive: " + directory.problem};
+    case ZipState::kUnreadable: {
+      DosError e = DosErrorOf(directory.read_error, false);
+      return {e.code ? e.code : doserr::kDiskReadError, program + ": cannot be read"};
+    }
+    case ZipState::kCutShort:
+      // A program may hold the bytes of a ZIP entry's start; it is run as a program.
+      if (IsExecutable(*archive)) break;
+      return {kBadFormat, program +
+                              ": a damaged ZIP archive: the directory at its end is missing (the "
+                              "file may be cut short)"};
+    case ZipState::kNotZip:
+      break;
+  }
   if (!IsExecutable(*archive))
     return {kBadFormat, program + ": neither a ZIP archive nor a program"};
 

@@ -1,5 +1,9 @@
 #include "install/config_sys.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +11,8 @@
 #include "install/field_editor.h"
 #include "install/files.h"
 #include "install/replace_file.h"
+#include "install/report_error.h"
+#include "platform/dos/errors.h"
 #include "platform/dos/text_file.h"
 
 namespace orv::install {
@@ -59,6 +65,25 @@ bool ReadBytes(InstallRun& run, const std::string& name, std::string* bytes) {
   return !run.Aborted;
 }
 
+// The temporary file, removed when the program ends before it has been renamed over
+// the file it stands for: a stop signal ends the program from inside the next file
+// operation, so it is removed by the host, not through DOS (whose next operation
+// would end the program again at once).
+class TemporaryGuard {
+ public:
+  TemporaryGuard(const Dos& dos, const std::string& temporary) : path_(dos.HostPath(temporary)) {}
+  ~TemporaryGuard() {
+    if (path_ && !renamed_) ::unlink(path_->c_str());
+  }
+  TemporaryGuard(const TemporaryGuard&) = delete;
+  TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+  void Renamed() { renamed_ = true; }
+
+ private:
+  std::optional<std::filesystem::path> path_;
+  bool renamed_ = false;
+};
+
 // Makes `name` hold exactly `bytes`, through its temporary file; false (reported) on
 // a failure, which leaves `name` as it was.
 bool ReplaceWhole(InstallRun& run, const std::string& name, const std::string& bytes) {
@@ -68,21 +93,55 @@ bool ReplaceWhole(InstallRun& run, const std::string& name, const std::string& b
   RecordFile f(dos);
   f.Assign(temporary);
   f.Rewrite(1);
+  TemporaryGuard guard(dos, temporary);
   for (std::size_t i = 0; i < bytes.size() && dos.PendingResult() == 0; ++i) f.Write(&bytes[i]);
   f.Close();
   ReplaceWithTemporary(dos, temporary, name);
+  const bool renamed = dos.PendingResult() == 0;
+  if (renamed) guard.Renamed();
   CheckInstallIo(run, name);
   if (!run.Aborted) return true;
   CloseAfterFailure(dos, f);
-  RemoveTemporary(dos, temporary);
+  if (!renamed) RemoveTemporary(dos, temporary);
   return false;
 }
 
+// The file that the name CONFIG.SYS stands for: the name itself, or, when it is a
+// link, the file the link leads to, so that the update goes to the file DOS reads and
+// the link stays a link. A link that leads nowhere, to something that is no file or to
+// a file on no drive is refused, naming it; nothing is written then. Empty when refused
+// (reported).
+std::string FileToReplace(InstallRun& run, const std::string& sys_name) {
+  namespace fs = std::filesystem;
+  Dos& dos = run.m.dos;
+  const std::optional<fs::path> host = dos.HostPath(sys_name);
+  std::error_code ec;
+  if (!host || !fs::is_symlink(*host, ec)) return sys_name;
+  const fs::path target = fs::read_symlink(*host, ec);
+  const std::string link = sys_name + " is a link to " + target.string();
+  const fs::path real = fs::canonical(*host, ec);
+  if (ec) {
+    ReportError(run, doserr::kFileNotFound, link + ", which is missing: it is left as it is");
+    return {};
+  }
+  if (!fs::is_regular_file(real, ec)) {
+    ReportError(run, doserr::kAccessDenied, link + ", which is no file: it is left as it is");
+    return {};
+  }
+  std::optional<std::string> name = DosNameOf(dos, real);
+  if (!name) {
+    ReportError(run, doserr::kAccessDenied,
+                link + ", which lies on no drive of the installation: it is left as it is");
+    return {};
+  }
+  return *name;
+}
+
 // The new CONFIG.SYS from the plan, in place of the old one in one step.
-void WriteConfigSys(InstallRun& run, const ConfigSysPlan& plan) {
+void WriteConfigSys(InstallRun& run, const std::string& name, const ConfigSysPlan& plan) {
   std::string text;
   for (const std::string& line : plan.lines) text += line + "\r\n";
-  ReplaceWhole(run, ConfigFile(run, "CONFIG.SYS"), text);
+  ReplaceWhole(run, name, text);
 }
 
 }  // namespace
@@ -139,6 +198,8 @@ void UpdateConfigSys(InstallRun& run) {
   if (run.Aborted) return;
   run.FilesOk = false;
   run.BuffersOk = false;
+  const std::string replaced = FileToReplace(run, sys_name);
+  if (replaced.empty()) return;
 
   TextFile sys(dos);
   sys.Assign(sys_name);
@@ -153,7 +214,7 @@ void UpdateConfigSys(InstallRun& run) {
     const ConfigSysPlan plan = PlanConfigSys({});
     run.FilesOk = plan.files_ok;
     run.BuffersOk = plan.buffers_ok;
-    WriteConfigSys(run, plan);
+    WriteConfigSys(run, replaced, plan);
     return;
   }
 
@@ -190,7 +251,7 @@ void UpdateConfigSys(InstallRun& run) {
   const ConfigSysPlan plan = PlanConfigSys(lines);
   run.FilesOk = plan.files_ok;
   run.BuffersOk = plan.buffers_ok;
-  WriteConfigSys(run, plan);
+  WriteConfigSys(run, replaced, plan);
 }
 
 }  // namespace orv::install

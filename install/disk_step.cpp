@@ -44,25 +44,6 @@ std::string InDirectory(const std::string& dir, const std::string& file) {
   return last == '\\' || last == ':' || last == '/' ? dir + file : dir + "\\" + file;
 }
 
-// The DOS name of a host directory, when it lies on a mapped drive.
-std::optional<std::string> DosDirectoryOf(const Dos& dos, const fs::path& host) {
-  std::error_code ec;
-  fs::path dir = fs::weakly_canonical(host, ec);
-  if (ec) return std::nullopt;
-  for (char d = 'A'; d <= 'Z'; ++d) {
-    if (!dos.DriveExists(d)) continue;
-    std::optional<fs::path> root = dos.HostPath(std::string(1, d) + ":\\");
-    if (!root) continue;
-    fs::path rel = dir.lexically_relative(fs::weakly_canonical(*root, ec));
-    if (ec || rel.empty() || *rel.begin() == "..") continue;
-    std::string r = rel == "." ? std::string() : rel.generic_string();
-    for (char& c : r)
-      if (c == '/') c = '\\';
-    return std::string(1, d) + ":\\" + r;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 void DiskRequest(InstallRun& run, std::string_view check_file, std::string_view prompt) {
@@ -105,7 +86,7 @@ std::optional<std::string> FindArchive(InstallRun& run, std::string_view name) {
   if (IsFile(dos, given)) return given;
   const std::string file = JustFileName(name);
   if (!m.program_dir.empty()) {
-    if (auto dir = DosDirectoryOf(dos, m.program_dir)) {
+    if (auto dir = DosNameOf(dos, m.program_dir)) {
       std::string candidate = InDirectory(*dir, file);
       if (IsFile(dos, candidate)) return candidate;
     }
@@ -148,16 +129,29 @@ void DeArchive(InstallRun& run, std::string_view archive) {
   f.Reset(1);
   const std::int64_t size = f.FileSize();
   const std::int32_t free = dos.DiskFree(run.TargetDrive);
-  if (2 * size > free) {
-    f.Close();
+  const std::string drive = std::string(1, run.TargetDrive) + ":";
+  auto too_little_space = [&](const std::string& why) {
     s.WriteLn();
     s.WriteLn(kNoSpace);
     m.exit_status = 1;
-    m.ErrorLine(*found + " needs " + std::to_string(2 * size) + " bytes free on " +
-                run.TargetDrive + ": (" + std::to_string(free) + "): " + kNoSpaceText);
+    m.ErrorLine(why + " (" + std::to_string(free) + "): " + kNoSpaceText);
     EndAtLine24(run);
+  };
+  if (2 * size > free) {
+    f.Close();
+    too_little_space(*found + " needs " + std::to_string(2 * size) + " bytes free on " + drive);
   }
   f.Close();
+  // What the archive's files take once unpacked must fit as well: an archive may
+  // unpack to far more than twice its size.
+  const std::optional<fs::path> archive_host = dos.HostPath(*found);
+  const std::optional<fs::path> drive_host = dos.HostPath(drive + "\\");
+  if (archive_host && drive_host) {
+    const std::optional<std::uint64_t> room = UnpackedRoom(*archive_host, *drive_host);
+    if (room && *room > static_cast<std::uint64_t>(free))
+      too_little_space(*found + " unpacks to " + std::to_string(*room) +
+                       " bytes, more than is free on " + drive);
+  }
   m.Delay(kArchiveWaitMs);
 
   WindowStyle style;

@@ -49,4 +49,23 @@ void CheckInstallIo(InstallRun& run, std::string_view file) {
   ReportError(run, code, file);
 }
 
+std::optional<std::string> DosNameOf(const Dos& dos, const std::filesystem::path& host) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(host, ec);
+  if (ec) return std::nullopt;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    if (!dos.DriveExists(d)) continue;
+    std::optional<fs::path> root = dos.HostPath(std::string(1, d) + ":\\");
+    if (!root) continue;
+    fs::path rel = p.lexically_relative(fs::weakly_canonical(*root, ec));
+    if (ec || rel.empty() || *rel.begin() == "..") continue;
+    std::string r = rel == "." ? std::string() : rel.generic_string();
+    for (char& c : r)
+      if (c == '/') c = '\\';
+    return std::string(1, d) + ":\\" + r;
+  }
+  return std::nullopt;
+}
+
 }  // namespace orv::install

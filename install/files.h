@@ -1,5 +1,8 @@
 #pragma once
 // The installer's file and directory tests and its check of the pending I/O result.
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "install/install_run.h"
@@ -18,5 +21,8 @@ bool DirectoryExists(InstallRun& run, std::string_view path);
 // reported as the run-time error 150 + its code, as the product's run-time library
 // turns critical errors into I/O results.
 void CheckInstallIo(InstallRun& run, std::string_view file = {});
+// The DOS name ("C:\ORV\X.TXT", "C:\" for a root) of a host file or directory, when
+// it lies on a mapped drive.
+std::optional<std::string> DosNameOf(const Dos& dos, const std::filesystem::path& host);
 
 }  // namespace orv::install

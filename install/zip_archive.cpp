@@ -1,8 +1,12 @@
 #include "install/zip_archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
 
 namespace orv::install {
 
@@ -42,29 +46,253 @@ std::array<std::uint32_t, 256> MakeCrcTable() {
   return t;
 }
 
-std::uint32_t Read32(const std::string& s, std::size_t at) {
-  auto b = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i]));
-  };
-  return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+constexpr std::uint32_t kZip64EndRecord = 0x06064b50;
+constexpr std::uint32_t kZip64Locator = 0x07064b50;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kZip64EndRecordSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::uint16_t kZip64Extra = 0x0001;
+constexpr std::uint16_t kHostUnix = 3;
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixLink = 0120000;
+constexpr std::uint32_t kUnixDirectory = 0040000;
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
+// A truncated archive keeps its start: the first entry follows the program in front
+// of it, which is small.
+constexpr std::size_t kStartScan = 256 * 1024;
+
+std::uint16_t Get16(std::string_view s, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) |
+                                    (static_cast<unsigned char>(s[at + 1]) << 8));
+}
+std::uint32_t Get32(std::string_view s, std::size_t at) {
+  return Get16(s, at) | (static_cast<std::uint32_t>(Get16(s, at + 2)) << 16);
+}
+std::uint64_t Get64(std::string_view s, std::size_t at) {
+  return Get32(s, at) | (static_cast<std::uint64_t>(Get32(s, at + 4)) << 32);
+}
+
+// The file opened for reading, closed again at the end of the scope.
+class InputFile {
+ public:
+  explicit InputFile(const std::filesystem::path& p)
+      : fd_(::open(p.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat st;
+    if (fd_ < 0) {
+      error_ = errno;
+    } else if (::fstat(fd_, &st) != 0) {
+      error_ = errno;
+    } else {
+      size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+  }
+  ~InputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  int error() const { return error_; }
+  std::uint64_t size() const { return size_; }
+  // `len` bytes from `at`; false (error() set) when they cannot all be read.
+  bool Read(std::uint64_t at, std::size_t len, std::string* out) {
+    out->assign(len, '\0');
+    std::size_t done = 0;
+    while (done < len) {
+      ssize_t n = ::pread(fd_, out->data() + done, len - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+ZipDirectory Unreadable(int error) {
+  ZipDirectory d;
+  d.state = ZipState::kUnreadable;
+  d.read_error = error;
+  return d;
+}
+
+ZipDirectory Damaged(std::string problem) {
+  ZipDirectory d;
+  d.state = ZipState::kDamaged;
+  d.problem = std::move(problem);
+  return d;
+}
+
+// Where the end record stands in the file's tail: the one that ends the file exactly,
+// else the last one whose comment fits inside the file; npos when there is none.
+std::size_t FindEndRecord(const std::string& tail) {
+  std::size_t fitting = std::string::npos;
+  for (std::size_t at = tail.size() - kEndRecordSize + 1; at-- > 0;) {
+    if (Get32(tail, at) != kEndRecord) continue;
+    const std::size_t end = at + kEndRecordSize + Get16(tail, at + 20);
+    if (end == tail.size()) return at;
+    if (end < tail.size() && fitting == std::string::npos) fitting = at;
+  }
+  return fitting;
+}
+
+// Takes the 64-bit values of an entry's ZIP64 extra field for those of its 32-bit
+// fields that are all ones; false when the field is missing or too short.
+bool TakeZip64Sizes(std::string_view extra, std::uint64_t* size, std::uint64_t* packed,
+                    std::uint64_t* offset) {
+  std::size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    const std::uint16_t id = Get16(extra, at);
+    const std::uint16_t len = Get16(extra, at + 2);
+    if (at + 4 + len > extra.size()) return false;
+    if (id == kZip64Extra) {
+      std::string_view field = extra.substr(at + 4, len);
+      std::size_t pos = 0;
+      for (std::uint64_t* v : {size, packed, offset}) {
+        if (*v != 0xFFFFFFFFu) continue;
+        if (pos + 8 > field.size()) return false;
+        *v = Get64(field, pos);
+        pos += 8;
+      }
+      return true;
+    }
+    at += 4 + len;
+  }
+  return false;
 }
 
 }  // namespace
 
-bool IsZipArchive(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < static_cast<std::streamoff>(kEndRecordSize)) return false;
-  const std::streamoff tail = std::min<std::streamoff>(size, kEndRecordSize + kMaxComment);
-  std::string buf(static_cast<std::size_t>(tail), '\0');
-  in.seekg(size - tail);
-  in.read(buf.data(), tail);
-  if (!in) return false;
-  for (std::size_t at = buf.size() - kEndRecordSize + 1; at-- > 0;)
-    if (Read32(buf, at) == kEndRecord) return true;
-  return false;
+ZipDirectory ReadZipDirectory(const std::filesystem::path& file) {
+  InputFile in(file);
+  if (in.error() != 0) return Unreadable(in.error());
+  const std::uint64_t size = in.size();
+
+  std::string tail;
+  std::size_t end_at = std::string::npos;
+  const std::uint64_t tail_len = std::min<std::uint64_t>(size, kEndRecordSize + kMaxComment);
+  if (size >= kEndRecordSize) {
+    if (!in.Read(size - tail_len, static_cast<std::size_t>(tail_len), &tail))
+      return Unreadable(in.error());
+    end_at = FindEndRecord(tail);
+  }
+  if (end_at == std::string::npos) {
+    // No directory: the start of an archive (its first local header) makes the file a
+    // ZIP archive cut short; anything else is no archive.
+    std::string head;
+    if (!in.Read(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, kStartScan)), &head))
+      return Unreadable(in.error());
+    static const std::string kLocal("PK\x03\x04", 4);
+    ZipDirectory d;
+    d.state = head.find(kLocal) != std::string::npos ? ZipState::kCutShort : ZipState::kNotZip;
+    return d;
+  }
+  const std::uint64_t end_pos = size - tail_len + end_at;
+  const std::string_view end(tail.data() + end_at, kEndRecordSize);
+  if (Get16(end, 4) != 0 || Get16(end, 6) != 0 || Get16(end, 8) != Get16(end, 10))
+    return Damaged("it is one part of an archive split over several disks");
+  std::uint64_t count = Get16(end, 10);
+  std::uint64_t dir_size = Get32(end, 12);
+  std::uint64_t dir_offset = Get32(end, 16);
+  std::uint64_t dir_end = end_pos;
+
+  if (count == 0xFFFF || dir_size == 0xFFFFFFFFu || dir_offset == 0xFFFFFFFFu) {
+    // A ZIP64 archive: the locator stands right before the end record, and the ZIP64
+    // end record (whose offset may be counted from the start of the archive) before it.
+    std::string loc;
+    if (end_pos >= kZip64LocatorSize + kZip64EndRecordSize &&
+        in.Read(end_pos - kZip64LocatorSize, kZip64LocatorSize, &loc) &&
+        Get32(loc, 0) == kZip64Locator) {
+      const std::uint64_t loc_pos = end_pos - kZip64LocatorSize;
+      std::string rec;
+      std::uint64_t rec_pos = Get64(loc, 8);
+      if (rec_pos > loc_pos - kZip64EndRecordSize || !in.Read(rec_pos, kZip64EndRecordSize, &rec) ||
+          Get32(rec, 0) != kZip64EndRecord) {
+        rec_pos = loc_pos - kZip64EndRecordSize;
+        if (!in.Read(rec_pos, kZip64EndRecordSize, &rec)) return Unreadable(in.error());
+      }
+      if (Get32(rec, 0) != kZip64EndRecord) return Damaged("its ZIP64 end record is missing");
+      if (Get32(rec, 16) != 0 || Get32(rec, 20) != 0 || Get64(rec, 24) != Get64(rec, 32))
+        return Damaged("it is one part of an archive split over several disks");
+      count = Get64(rec, 32);
+      dir_size = Get64(rec, 40);
+      dir_offset = Get64(rec, 48);
+      dir_end = rec_pos;
+    } else if (in.error() != 0) {
+      return Unreadable(in.error());
+    }
+  }
+
+  // The directory stands right before its end record; the distance from where the
+  // end record says it starts is the length of what was put in front of the archive
+  // without its offsets being counted anew.
+  if (dir_size > dir_end) return Damaged("its directory is larger than the file");
+  const std::uint64_t dir_pos = dir_end - dir_size;
+  if (dir_offset > dir_pos) return Damaged("its directory does not stand where it says");
+  const std::uint64_t shift = dir_pos - dir_offset;
+  if (count > dir_size / kCentralHeaderSize)
+    return Damaged("its directory is shorter than its entries");
+  std::string dir;
+  if (!in.Read(dir_pos, static_cast<std::size_t>(dir_size), &dir)) return Unreadable(in.error());
+
+  ZipDirectory d;
+  d.state = ZipState::kOk;
+  d.entries.reserve(static_cast<std::size_t>(count));
+  std::size_t at = 0;
+  std::string local;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (at + kCentralHeaderSize > dir.size() || Get32(dir, at) != kCentralHeader)
+      return Damaged("entry " + std::to_string(i + 1) + " of its directory is damaged");
+    const std::uint16_t made_by = Get16(dir, at + 4);
+    const std::uint16_t flags = Get16(dir, at + 8);
+    const std::size_t name_len = Get16(dir, at + 28);
+    const std::size_t extra_len = Get16(dir, at + 30);
+    const std::size_t comment_len = Get16(dir, at + 32);
+    const std::uint32_t attrs = Get32(dir, at + 38);
+    std::uint64_t packed = Get32(dir, at + 20), unpacked = Get32(dir, at + 24);
+    std::uint64_t offset = Get32(dir, at + 42);
+    const std::size_t next = at + kCentralHeaderSize + name_len + extra_len + comment_len;
+    if (next > dir.size())
+      return Damaged("entry " + std::to_string(i + 1) + " of its directory is damaged");
+    ZipEntry e;
+    e.name = dir.substr(at + kCentralHeaderSize, name_len);
+    const std::string_view extra(dir.data() + at + kCentralHeaderSize + name_len, extra_len);
+    if ((packed == 0xFFFFFFFFu || unpacked == 0xFFFFFFFFu || offset == 0xFFFFFFFFu) &&
+        !TakeZip64Sizes(extra, &unpacked, &packed, &offset))
+      return Damaged("the sizes of " + e.name + " are missing");
+    e.size = unpacked;
+    e.packed_size = packed;
+    e.encrypted = (flags & (kFlagEncrypted | kFlagStrongEncryption)) != 0;
+    const std::uint32_t unix_type = (attrs >> 16) & kUnixTypeMask;
+    const bool from_unix = (made_by >> 8) == kHostUnix;
+    e.link = from_unix && unix_type == kUnixLink;
+    e.directory = (!e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\')) ||
+                  (from_unix && unix_type == kUnixDirectory) ||
+                  (!from_unix && (attrs & kDosDirectoryAttr) != 0);
+
+    // The entry's local header and its data lie in the file, before the directory.
+    if (offset > dir_offset || dir_offset - offset < kLocalHeaderSize)
+      return Damaged("the data of " + e.name + " is missing");
+    const std::uint64_t local_pos = offset + shift;
+    if (!in.Read(local_pos, kLocalHeaderSize, &local)) return Unreadable(in.error());
+    if (Get32(local, 0) != kLocalHeader) return Damaged("the data of " + e.name + " is missing");
+    const std::uint64_t data_pos =
+        local_pos + kLocalHeaderSize + Get16(local, 26) + Get16(local, 28);
+    if (data_pos > dir_pos || packed > dir_pos - data_pos)
+      return Damaged("the data of " + e.name + " is cut short");
+    d.entries.push_back(std::move(e));
+    at = next;
+  }
+  return d;
 }
 
 std::uint32_t Crc32(std::string_view data) {
@@ -76,12 +304,16 @@ std::uint32_t Crc32(std::string_view data) {
 
 void ZipWriter::Add(std::string name, std::string data, std::uint32_t unix_mode,
                     std::uint16_t method) {
-  entries_.push_back({std::move(name), std::move(data), unix_mode, method});
+  entries_.push_back({std::move(name), std::move(data), unix_mode, method, -1});
+}
+
+void ZipWriter::AddStatingSize(std::string name, std::string data, std::uint32_t stated_size) {
+  entries_.push_back({std::move(name), std::move(data), 0, 0, stated_size});
 }
 
 void ZipWriter::AddDirectory(std::string name) {
   if (name.empty() || name.back() != '/') name += '/';
-  entries_.push_back({std::move(name), {}, 0, 0});
+  entries_.push_back({std::move(name), {}, 0, 0, -1});
 }
 
 std::string ZipWriter::Build(std::string_view stub) const {
@@ -90,7 +322,9 @@ std::string ZipWriter::Build(std::string_view stub) const {
   for (const Entry& e : entries_) {
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
     const std::uint32_t crc = Crc32(e.data);
-    const std::uint32_t size = static_cast<std::uint32_t>(e.data.size());
+    const std::uint32_t packed = static_cast<std::uint32_t>(e.data.size());
+    const std::uint32_t size =
+        e.stated_size >= 0 ? static_cast<std::uint32_t>(e.stated_size) : packed;
     Put32(out, kLocalHeader);
     Put16(out, kNeeded);
     Put16(out, 0);  // flags
@@ -98,7 +332,7 @@ std::string ZipWriter::Build(std::string_view stub) const {
     Put16(out, kDosTime);
     Put16(out, kDosDate);
     Put32(out, crc);
-    Put32(out, size);
+    Put32(out, packed);
     Put32(out, size);
     Put16(out, static_cast<std::uint32_t>(e.name.size()));
     Put16(out, 0);  // extra field
@@ -116,7 +350,7 @@ std::string ZipWriter::Build(std::string_view stub) const {
     Put16(central, kDosTime);
     Put16(central, kDosDate);
     Put32(central, crc);
-    Put32(central, size);
+    Put32(central, packed);
     Put32(central, size);
     Put16(central, static_cast<std::uint32_t>(e.name.size()));
     Put16(central, 0);  // extra field

@@ -64,7 +64,8 @@ CellLook LookOf(std::uint8_t attr, bool mono) {
 
 namespace {
 
-// A glyph outside ASCII as plain ASCII: frames as + - |, blocks as #, others "?".
+// A glyph outside ASCII as plain ASCII: frames as + - |, shades as :, other blocks
+// as #, others "?".
 char AsciiGlyph(char32_t cp);
 
 }  // namespace
@@ -152,7 +153,11 @@ constexpr std::size_t kSignalCount = std::size(kEndingSignals);
 
 // The code page's glyphs drawn without Unicode, where the terminal's character set
 // has none of them: line drawing and blocks from the terminal's alternate set (named
-// by their letters there), else a question mark.
+// by their letters there), else a question mark. The shades are the checkerboard and
+// the solid blocks the block, so that the two stay apart also on a terminal whose set
+// lacks the block (curses then draws "#" for it, and ":" for a missing checkerboard):
+// the field editor marks the free part of a field with the one while typing and with
+// the other while editing in place.
 struct AcsEntry {
   char32_t cp;
   char acs;
@@ -165,7 +170,7 @@ constexpr AcsEntry kAcs[] = {
     {0x2524, 'u'}, {0x2563, 'u'}, {0x2561, 'u'}, {0x2562, 'u'}, {0x252C, 'w'}, {0x2566, 'w'},
     {0x2564, 'w'}, {0x2565, 'w'}, {0x2534, 'v'}, {0x2569, 'v'}, {0x2567, 'v'}, {0x2568, 'v'},
     {0x253C, 'n'}, {0x256C, 'n'}, {0x256A, 'n'}, {0x256B, 'n'}, {0x2591, 'a'}, {0x2592, 'a'},
-    {0x2593, 'h'}, {0x2588, '0'}, {0x2584, '0'}, {0x258C, '0'}, {0x2590, '0'}, {0x2580, '0'},
+    {0x2593, 'a'}, {0x2588, '0'}, {0x2584, '0'}, {0x258C, '0'}, {0x2590, '0'}, {0x2580, '0'},
     {0x25A0, '0'}, {0x00B7, '~'}, {0x2219, '~'}, {0x2022, '~'}, {0x00B0, 'f'}, {0x00B1, 'g'},
     {0x2264, 'y'}, {0x2265, 'z'}, {0x03C0, '{'}, {0x00A3, '}'}, {0x25BA, '+'}, {0x2192, '+'},
     {0x25C4, ','}, {0x2190, ','}, {0x25B2, '-'}, {0x2191, '-'}, {0x25BC, '.'}, {0x2193, '.'},
@@ -187,6 +192,7 @@ char AsciiGlyph(char32_t cp) {
       if (e.cp == cp) return e.acs == 'q' ? '-' : e.acs == 'x' ? '|' : '+';
     return '+';
   }
+  if (cp >= 0x2591 && cp <= 0x2593) return ':';  // the shades, as curses draws them
   if (cp >= 0x2580 && cp <= 0x259F) return '#';
   return '?';
 }

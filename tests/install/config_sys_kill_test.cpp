@@ -1,7 +1,7 @@
 // The built installer killed at moments spread over its CONFIG.SYS step, each kill
 // followed by the run the screen advises ("Type INSTALL to begin again"): the old
-// CONFIG.SYS is always whole, in CONFIG.SYS or in CONFIG.BAK, and the next run ends
-// with the updated file.
+// CONFIG.SYS is always whole, in CONFIG.SYS or in CONFIG.BAK, a stop signal leaves no
+// temporary file, and the next run ends with the updated file.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -84,6 +84,11 @@ TEST(InstallKilled, DuringTheConfigSysUpdateTheOldFileIsNeverLost) {
     ::kill(pid, signals[i % 4]);
     const int status = orv::testing::WaitBuilt(pid);
     killed += status >= 128;
+    // A stop signal ends the run without its temporary file; only a kill, which no
+    // program can answer, may leave one behind (for the next run to remove).
+    if (signals[i % 4] != SIGKILL) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(d.Drive('C') / "CONFIG.$$$")));
+    }
 
     // Whole old or whole new, never a cut-down file, never the old one lost.
     const std::optional<std::string> sys_now = Content(sys), bak_now = Content(bak);

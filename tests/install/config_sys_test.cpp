@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -251,6 +252,68 @@ TEST_F(ConfigSysUpdate, ALeftoverTemporaryFileIsReplacedNotWrittenThrough) {
   EXPECT_EQ(Content(Bak()), "FILES=10\r\n");
   EXPECT_EQ(ScratchDrives::Read(elsewhere), "keep me");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Temporary())));
+}
+
+TEST_F(ConfigSysUpdate, ALinkedConfigSysIsUpdatedWhereItLeadsAndStaysALink) {
+  namespace fs = std::filesystem;
+  const fs::path real = drives.Drive('E') / "SETUP" / "MYCONFIG.TXT";
+  ScratchDrives::Write(real, "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=10\r\n");
+  fs::create_symlink(real, Sys());
+  con.Type("Y");
+  ConfigSysStep(run);
+  EXPECT_FALSE(run.Aborted);
+  ASSERT_TRUE(fs::is_symlink(Sys()));
+  EXPECT_EQ(fs::read_symlink(Sys()), real);
+  EXPECT_EQ(Content(real), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=20\r\nBUFFERS=20\r\n");
+  EXPECT_EQ(Content(Bak()), "DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=10\r\n");
+  EXPECT_FALSE(fs::is_symlink(Bak()));
+  // The temporary file stood beside the file it replaced, and is gone.
+  EXPECT_EQ(drives.Tree(), (std::vector<std::string>{"a", "c", "c/CONFIG.BAK", "c/CONFIG.SYS", "e",
+                                                     "e/SETUP", "e/SETUP/MYCONFIG.TXT"}));
+}
+
+TEST_F(ConfigSysUpdate, ALinkThatCannotBeUpdatedIsRefusedNamingItAndNothingIsWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<fs::path(const ConfigSysFixture&)> target;  // where the link leads
+    std::string message;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a link that leads nowhere",
+       [](const ConfigSysFixture& t) { return t.drives.Drive('E') / "GONE.SYS"; }, "File not found",
+       "which is missing"},
+      {"a link to a directory",
+       [](const ConfigSysFixture& t) {
+         fs::create_directories(t.drives.Drive('E') / "DIR");
+         return t.drives.Drive('E') / "DIR";
+       },
+       "File access denied", "which is no file"},
+      {"a link to a file on no drive",
+       [](const ConfigSysFixture& t) {
+         ScratchDrives::Write(t.drives.root() / "outside.sys", "FILES=10\r\n");
+         return t.drives.root() / "outside.sys";
+       },
+       "File access denied", "which lies on no drive of the installation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfigSysFixture t;
+    const fs::path target = c.target(t);
+    fs::create_symlink(target, t.Sys());
+    const std::vector<std::string> before = t.drives.Tree();
+    const std::string outside = Content(t.drives.root() / "outside.sys").value_or("");
+    t.con.Type("Y");
+    ConfigSysStep(t.run);
+    EXPECT_TRUE(t.run.Aborted);
+    EXPECT_EQ(t.con.error_lines,
+              std::vector<std::string>{"C:\\CONFIG.SYS is a link to " + target.string() + ", " +
+                                       c.reason + ": it is left as it is: " + c.message});
+    EXPECT_EQ(t.drives.Tree(), before);
+    EXPECT_EQ(fs::read_symlink(t.Sys()), target);
+    EXPECT_EQ(Content(t.drives.root() / "outside.sys").value_or(""), outside);
+  }
 }
 
 TEST_F(ConfigSysUpdate, AMenuFileGetsItsLinesInEachConfiguration) {

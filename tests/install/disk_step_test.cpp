@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <string>
 #include <vector>
@@ -131,34 +132,97 @@ TEST_F(DeArchiveTest, UnzipSettingsOfTheEnvironmentDoNotReachIt) {
   EXPECT_EQ(m.Env("UNZIP"), "-j");
 }
 
-TEST_F(DeArchiveTest, EntriesLeavingTheTargetAreRefusedBeforeAnythingIsWritten) {
+// An archive of a good file and one other entry, behind the program stub.
+std::string WithEntry(const std::string& name, const std::string& data, std::uint32_t mode = 0) {
+  ZipWriter z;
+  z.Add("GOOD.TXT", "good");
+  z.Add(name, data, mode);
+  return z.Build(DosStubProgram("stub"));
+}
+
+// Archives the step refuses before it writes anything: the error window's message, the
+// line for standard error (the reason, after the archive's name).
+TEST_F(DeArchiveTest, RefusedArchivesWriteNothingAndSayWhy) {
+  const std::string sample = SampleZip(DosStubProgram("stub"));
+  std::string wrong_directory = sample;
+  wrong_directory[wrong_directory.rfind("PK\x01\x02")] = 'Q';
+  ZipWriter empty;
   struct Case {
     const char* what;
-    std::string name;
-    std::uint32_t unix_mode;
-    std::string data;
+    std::string archive;
+    const char* message;
+    std::string reason;
   };
   const std::vector<Case> cases = {
-      {"a parent directory", "../OUTSIDE.TXT", 0, "x"},
-      {"a parent directory further down", "DATA/../../OUTSIDE.TXT", 0, "x"},
-      {"backslashes", "DATA\\..\\..\\OUTSIDE.TXT", 0, "x"},
-      {"an absolute path", "/OUTSIDE.TXT", 0, "x"},
-      {"a link", "LINK", 0120777, "../"},
+      {"a parent directory", WithEntry("../OUTSIDE.TXT", "x"), "File access denied",
+       "refused, it holds \"../OUTSIDE.TXT\", outside C:\\ORV\\"},
+      {"a parent directory further down", WithEntry("DATA/../../OUTSIDE.TXT", "x"),
+       "File access denied", "refused, it holds \"DATA/../../OUTSIDE.TXT\", outside C:\\ORV\\"},
+      {"backslashes", WithEntry("DATA\\..\\..\\OUTSIDE.TXT", "x"), "File access denied",
+       "refused, it holds \"DATA\\..\\..\\OUTSIDE.TXT\", outside C:\\ORV\\"},
+      {"an absolute path", WithEntry("/OUTSIDE.TXT", "x"), "File access denied",
+       "refused, it holds \"/OUTSIDE.TXT\", outside C:\\ORV\\"},
+      {"a drive", WithEntry("C:\\AUTOEXEC.BAT", "x"), "File access denied",
+       "refused, it holds \"C:\\AUTOEXEC.BAT\", outside C:\\ORV\\"},
+      {"a device", WithEntry("CON", "x"), "File access denied",
+       "refused, it holds \"CON\": \"CON\" is the name of a DOS device"},
+      {"a device with an extension, in a directory", WithEntry("DATA/aux.txt", "x"),
+       "File access denied",
+       "refused, it holds \"DATA/aux.txt\": \"aux.txt\" is the name of a DOS device"},
+      {"a long name", WithEntry("LONGFILENAME.TXT", "x"), "File access denied",
+       "refused, it holds \"LONGFILENAME.TXT\": \"LONGFILENAME.TXT\" is longer than DOS names are "
+       "(8 characters, a dot and 3)"},
+      {"a control character, shown as ?", WithEntry("A\x1B]2;X\x07.TXT", "x"), "File access denied",
+       "refused, it holds \"A?]2;X?.TXT\": \"A?]2;X?.TXT\" holds a character that DOS names "
+       "cannot hold"},
+      {"a blank", WithEntry("MY FILE.TXT", "x"), "File access denied",
+       "refused, it holds \"MY FILE.TXT\": \"MY FILE.TXT\" holds a character that DOS names "
+       "cannot hold"},
+      {"a link", WithEntry("LINK", "../", 0120777), "File access denied",
+       "refused, \"LINK\" is a link"},
+      {"no entries", empty.Build(DosStubProgram("stub")), "ERROR #11",
+       "the archive is empty, it holds no files"},
+      {"cut short", sample.substr(0, sample.size() - 30), "ERROR #11",
+       "a damaged ZIP archive: the directory at its end is missing (the file may be cut short)"},
+      {"a damaged directory", wrong_directory, "ERROR #11",
+       "a damaged ZIP archive: entry 3 of its directory is damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DiskFixture f;
-    ZipWriter z;
-    z.Add("GOOD.TXT", "good");
-    z.Add(c.name, c.data, c.unix_mode);
-    ScratchDrives::Write(f.Disk() / "PRZIP.EXE", z.Build(DosStubProgram("stub")));
+    ScratchDrives::Write(f.Disk() / "PRZIP.EXE", c.archive);
     const std::vector<std::string> before = f.drives.Tree();
     f.WatchErrors();
     DeArchive(f.run, "PRZIP.EXE");
     EXPECT_TRUE(f.run.Aborted);
-    EXPECT_NE(f.error_row.find(" File access denied "), std::string::npos) << f.error_row;
+    EXPECT_NE(f.error_row.find(std::string(" ") + c.message + " "), std::string::npos)
+        << f.error_row;
+    EXPECT_EQ(f.con.error_lines,
+              std::vector<std::string>{"A:PRZIP.EXE: " + c.reason + ": " + c.message});
     EXPECT_EQ(f.drives.Tree(), before);  // nothing inside the target, nothing outside
     EXPECT_FALSE(fs::exists(f.drives.root().parent_path() / "OUTSIDE.TXT"));
+  }
+}
+
+TEST(ArchiveEntries, DosNames) {
+  struct Case {
+    const char* name;
+    bool dos;
+  };
+  for (const Case& c : std::vector<Case>{{"A.TXT", true},          {"readme.txt", true},
+                                         {"ORVANTA1.EXE", true},   {"DATA/SUB/A.B", true},
+                                         {"DATA/", true},          {"./A", true},
+                                         {"NOEXT", true},          {"$UNPACK!.{~}", true},
+                                         {"CONFIG.SYS", true},     {"CONSOLE.TXT", true},
+                                         {"COM5", true},           {"CON", false},
+                                         {"nul.dat", false},       {"LPT1", false},
+                                         {"CLOCK$", false},        {"DIR/PRN/A.TXT", false},
+                                         {"NINECHARS.TXT", false}, {"A.TEXT", false},
+                                         {"A.B.C", false},         {".PROFILE", false},
+                                         {"A*B", false},           {"A?", false},
+                                         {"A:B", false},           {"A|B", false},
+                                         {"A+B", false},           {"TAB\tX", false}}) {
+    EXPECT_EQ(!WhyNotDosNames(c.name).has_value(), c.dos) << c.name;
   }
 }
 
@@ -177,6 +241,8 @@ TEST(ArchiveEntries, StayInsideUnlessAbsoluteOrClimbing) {
                                          {"A/..", false},
                                          {"A\\..\\..\\B", false},
                                          {"/etc/passwd", false},
+                                         {"C:\\A.TXT", false},
+                                         {"c:A.TXT", false},
                                          {"\\A", false}}) {
     EXPECT_EQ(EntryStaysInside(c.name), c.inside) << c.name;
   }
@@ -452,6 +518,89 @@ TEST_F(DeArchiveTest, TooLittleSpaceEndsTheProgramWithItsMessage) {
   EXPECT_EQ(Row(1), "De-Archiving A:PRZIP.EXE to G:");
   EXPECT_EQ(Row(3), "***** INSUFFICIENT DISK SPACE, INSTALL ABORTED! *****");
   EXPECT_EQ(m.screen.CursorRow(), 25);
+}
+
+// An archive that would unpack to more than the target drive has free (as its
+// directory states: here two files of almost 2 GB each, from a few bytes) ends the
+// program as one too large does, before anything is unpacked.
+TEST_F(DeArchiveTest, AnArchiveThatUnpacksToMoreThanIsFreeEndsTheProgram) {
+  ZipWriter z;
+  z.Add("SMALL.TXT", "small");
+  z.AddStatingSize("BIG1.DAT", "zeros", 0x7FFFFFF0u);
+  z.AddStatingSize("BIG2.DAT", "zeros", 0x7FFFFFF0u);
+  ScratchDrives::Write(Disk() / "PRZIP.EXE", z.Build(DosStubProgram("stub")));
+  const std::vector<std::string> before = drives.Tree();
+  int status = -1;
+  try {
+    DeArchive(run, "PRZIP.EXE");
+  } catch (const ProgramEnd& e) {
+    status = e.exit_code;
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(Row(3), "***** INSUFFICIENT DISK SPACE, INSTALL ABORTED! *****");
+  ASSERT_EQ(con.error_lines.size(), 1u);
+  const std::string& line = con.error_lines[0];
+  EXPECT_EQ(line.rfind("A:PRZIP.EXE unpacks to ", 0), 0u) << line;
+  EXPECT_NE(line.find(" bytes, more than is free on C: ("), std::string::npos) << line;
+  EXPECT_NE(line.find("): INSUFFICIENT DISK SPACE, INSTALL ABORTED!"), std::string::npos) << line;
+  EXPECT_EQ(drives.Tree(), before);
+  EXPECT_TRUE(run.shown.empty());  // no progress screen: the archive was never started
+}
+
+// An archive whose directory states less than its data holds gets no further than
+// what it states: a file no larger than its largest entry, no more in all than its
+// entries together. The step fails, and nothing of it stays.
+TEST_F(DeArchiveTest, AnArchiveThatUnpacksToMoreThanItStatesIsStopped) {
+  const std::string big(4 << 20, 'z');  // 4 MB of data, stated as 1000 bytes
+  struct Case {
+    const char* what;
+    std::string archive;
+  };
+  ZipWriter one;
+  one.Add("SMALL.TXT", "small");
+  one.AddStatingSize("BIG.DAT", big, 1000);
+  ZipWriter many;  // each within the largest entry, together more than all entries
+  many.Add("LARGEST.DAT", std::string(1 << 20, 'a'));
+  for (const char* n : {"A.DAT", "B.DAT", "C.DAT", "D.DAT", "E.DAT", "F.DAT"})
+    many.AddStatingSize(n, std::string(1 << 20, 'b'), 0);
+  const std::vector<Case> cases = {
+      {"one entry that lies", one.Build(DosStubProgram("stub"))},
+      {"many entries that lie", many.Build(DosStubProgram("stub"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskFixture f;
+    ScratchDrives::Write(f.Disk() / "PRZIP.EXE", c.archive);
+    const std::vector<std::string> before = f.drives.Tree();
+    f.WatchErrors();
+    DeArchive(f.run, "PRZIP.EXE");
+    EXPECT_TRUE(f.run.Aborted);
+    EXPECT_NE(f.error_row.find(" ERROR #11 "), std::string::npos) << f.error_row;
+    ASSERT_EQ(f.con.error_lines.size(), 1u);
+    EXPECT_NE(f.con.error_lines[0].find("A:PRZIP.EXE: it unpacks to more than its directory "
+                                        "states ("),
+              std::string::npos)
+        << f.con.error_lines[0];
+    EXPECT_EQ(f.drives.Tree(), before);
+  }
+}
+
+TEST(UnpackedRoom, WholeAllocationUnitsForEachFileAndDirectory) {
+  ScratchDrives d;
+  ZipWriter z;
+  z.Add("EMPTY.TXT", "");
+  z.Add("ONE.TXT", "x");
+  z.AddDirectory("DATA");
+  z.AddStatingSize("DATA/BIG.DAT", "x", 3 * 4096 + 1);
+  const fs::path archive = d.Drive('A') / "X.EXE";
+  ScratchDrives::Write(archive, z.Build(DosStubProgram("stub")));
+  struct statvfs sv;
+  ASSERT_EQ(::statvfs(d.Drive('C').c_str(), &sv), 0);
+  const std::uint64_t unit = sv.f_frsize;
+  const std::uint64_t big_units = (3 * 4096 + 1 + unit - 1) / unit;
+  EXPECT_EQ(UnpackedRoom(archive, d.Drive('C')), (0 + 1 + 1 + big_units) * unit);
+  ScratchDrives::Write(archive, DosStubProgram("no archive"));
+  EXPECT_EQ(UnpackedRoom(archive, d.Drive('C')), std::nullopt);
 }
 
 // An archive needs twice its size free; the free space is capped at 2^31 - 1, so on

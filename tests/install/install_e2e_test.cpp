@@ -94,23 +94,65 @@ TEST_F(InstallProgram, TheNextDiskIsAskedForAndTheEndOfInputAbortsTheInstallatio
       << r.out;
 }
 
-TEST_F(InstallProgram, AnArchiveWithAParentDirectoryEntryIsRefused) {
+// A General Ledger archive that cannot be installed: the installer says why on
+// standard error and ends with status 1, with nothing of that archive written inside
+// the target or outside it.
+TEST_F(InstallProgram, ArchivesThatCannotBeInstalledAreRefusedSayingWhy) {
+  auto archive = [](const std::string& name, const std::string& data) {
+    ZipWriter z;
+    z.Add("GL.EXE", "program");
+    z.Add(name, data);
+    return z.Build(DosStubProgram("stub"));
+  };
+  ZipWriter bomb;
+  bomb.Add("GL.EXE", "program");
+  bomb.AddStatingSize("GL1.DAT", "zeros", 0x7FFFFFF0u);
+  bomb.AddStatingSize("GL2.DAT", "zeros", 0x7FFFFFF0u);
+  const std::string whole = archive("GL.TXT", "text");
+  ZipWriter link;
+  link.Add("GL.EXE", "program");
+  link.Add("GL.LNK", "../../ESCAPE.TXT", 0120777);
+  struct Case {
+    const char* what;
+    std::string archive;
+    std::string line;  // on standard error
+  };
+  const std::vector<Case> cases = {
+      {"a parent directory", archive("../../ESCAPE.TXT", "outside"),
+       "A:GLZIP.EXE: refused, it holds \"../../ESCAPE.TXT\", outside C:\\ORV\\: File access "
+       "denied"},
+      {"a device", archive("AUX", "to the serial port"),
+       "A:GLZIP.EXE: refused, it holds \"AUX\": \"AUX\" is the name of a DOS device: File access "
+       "denied"},
+      {"a drive", archive("C:\\ESCAPE.TXT", "outside"),
+       "A:GLZIP.EXE: refused, it holds \"C:\\ESCAPE.TXT\", outside C:\\ORV\\: File access denied"},
+      {"cut short", whole.substr(0, whole.size() / 2),
+       "A:GLZIP.EXE: a damaged ZIP archive: the directory at its end is missing (the file may "
+       "be cut short): ERROR #11"},
+      {"empty", ZipWriter().Build(DosStubProgram("stub")),
+       "A:GLZIP.EXE: the archive is empty, it holds no files: ERROR #11"},
+      {"a link", link.Build(DosStubProgram("stub")),
+       "A:GLZIP.EXE: refused, \"GL.LNK\" is a link: File access denied"},
+      {"more than the disk holds", bomb.Build(DosStubProgram("stub")),
+       "): INSUFFICIENT DISK SPACE, INSTALL ABORTED!"},
+  };
   MakeDistribution(true);
-  ZipWriter z;
-  z.Add("GL.EXE", "program");
-  z.Add("../../ESCAPE.TXT", "outside");
-  ScratchDrives::Write(drives.root() / "dist" / "GLZIP.EXE", z.Build(DosStubProgram("stub")));
-  ProgramRun r = Install(drives.root() / "dist", FormKeys("YNNNNNNN") + "\n");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.out.find("install: A:GLZIP.EXE: refused, it holds \"../../ESCAPE.TXT\", outside "
-                       "C:\\ORV\\: File access denied\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_FALSE(fs::exists(Target() / "GL.EXE"));
-  for (const std::string& f : drives.Tree()) EXPECT_EQ(f.find("ESCAPE"), std::string::npos) << f;
-  EXPECT_FALSE(fs::exists(drives.root().parent_path() / "ESCAPE.TXT"));
-  EXPECT_NE(r.out.find("WARNING: Installation was aborted and is not complete."), std::string::npos)
-      << r.out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(Target(), ec);
+    ScratchDrives::Write(drives.root() / "dist" / "GLZIP.EXE", c.archive);
+    ProgramRun r = Install(drives.root() / "dist", FormKeys("YNNNNNNN") + "\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.out.find(c.line + "\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(Target() / "ORV.EXE"));  // the disks before it were installed
+    EXPECT_FALSE(fs::exists(Target() / "GL.EXE"));
+    for (const std::string& f : drives.Tree()) {
+      EXPECT_EQ(f.find("ESCAPE"), std::string::npos) << f;
+      EXPECT_EQ(f.find("$UNPACK"), std::string::npos) << f;
+    }
+    EXPECT_FALSE(fs::exists(drives.root().parent_path() / "ESCAPE.TXT"));
+  }
 }
 
 // CONFIG.SYS files as real set-ups write them, through the whole installation.
@@ -153,6 +195,39 @@ TEST_F(InstallProgram, RealConfigSysFormsKeepWhatTheyHave) {
     }
     EXPECT_FALSE(fs::exists(drives.Drive('C') / "CONFIG.$$$"));
   }
+}
+
+// A CONFIG.SYS that is a link, through the whole installation: one to a file on a
+// drive is updated there and stays a link; one that leads nowhere is refused, naming
+// it, with status 1 and nothing written.
+TEST_F(InstallProgram, AConfigSysThatIsALink) {
+  MakeDistribution(true);
+  const fs::path sys = drives.Drive('C') / "CONFIG.SYS", bak = drives.Drive('C') / "CONFIG.BAK";
+  const fs::path real = drives.Drive('C') / "DOS" / "CONFIG.TXT";
+  ScratchDrives::Write(real, "FILES=10\r\n");
+  fs::create_symlink(real, sys);
+  ProgramRun r = Install(drives.root() / "dist", FormKeys("NNNNNNNN") + "\n");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(fs::is_symlink(sys));
+  EXPECT_EQ(ScratchDrives::Read(real), "FILES=20\r\nBUFFERS=20\r\n");
+  EXPECT_EQ(ScratchDrives::Read(bak), "FILES=10\r\n");
+  EXPECT_FALSE(fs::exists(drives.Drive('C') / "DOS" / "CONFIG.$$$"));
+
+  fs::remove(sys);
+  fs::remove(bak);
+  fs::remove_all(Target());
+  fs::create_symlink(drives.Drive('C') / "GONE.SYS", sys);
+  r = Install(drives.root() / "dist", FormKeys("NNNNNNNN") + "\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("install: C:\\CONFIG.SYS is a link to " +
+                       (drives.Drive('C') / "GONE.SYS").string() +
+                       ", which is missing: it is left as it is: File not found\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(fs::read_symlink(sys), drives.Drive('C') / "GONE.SYS");
+  EXPECT_FALSE(fs::exists(drives.Drive('C') / "GONE.SYS"));
+  EXPECT_FALSE(fs::exists(bak));
+  EXPECT_FALSE(fs::exists(Target() / "DEMO.TXT"));  // the installation ended there
 }
 
 // Archives made for the test in place of the sample one of the first disk, each with

@@ -1,6 +1,7 @@
 // The built installer in a real terminal (tmux): signals while CONFIG.SYS is being
-// updated, an archive program that could ask the terminal for an answer, and the
-// archive's own output on the progress screen while it runs.
+// updated, an archive program that could ask the terminal for an answer, the
+// archive's own output on the progress screen while it runs, and a field outside a
+// UTF-8 locale.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -136,6 +137,46 @@ TEST_F(InstallInTerminal, TheArchiveProgramShowsItsOutputWhileItRunsAndHasNoTerm
   ScratchDrives::Write(flag, "");
   ASSERT_TRUE(tmux.WaitFor("EXIT=0", 20)) << tmux.Screen();
   EXPECT_EQ(ScratchDrives::Read(result), "line seen\nno terminal\n");
+}
+
+// Outside a UTF-8 locale the free part of a field still shows whether the user types
+// a new value or edits the old one in place, on a terminal whose line-drawing set
+// has the block and the shades (tmux's own) and on one that lacks the block (xterm's).
+TEST(InstallFieldInTheCLocale, TypingAndEditingInPlaceLookDifferent) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* term : {"screen", "xterm"}) {
+    SCOPED_TRACE(term);
+    ScratchDrives d;
+    TmuxSession tmux(std::string("clocale-") + term);
+    tmux.Start(Shell(d, d.Drive('A'), std::string("LC_ALL=C TERM=") + term + " exec " + kInstall));
+    ASSERT_TRUE(tmux.WaitFor("Enter disk drive to install software on")) << tmux.Screen();
+    tmux.Keys("Enter Enter");  // C:, a hard disk: the directory field offers \ORV
+    // The field stands at column 58 of the form's row 5 (screen column 59, row 6).
+    auto field = [&tmux] {
+      std::string screen = tmux.Screen();
+      std::size_t at = 0;
+      for (int row = 1; row < 6; ++row) at = screen.find('\n', at) + 1;  // npos + 1 is 0
+      return at + 76 <= screen.size() ? screen.substr(at + 58, 18) : std::string();
+    };
+    std::string typing;
+    for (int i = 0; i < 250 && typing.rfind("\\ORV", 0) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      typing = field();
+    }
+    tmux.Keys("Right");
+    std::string in_place = typing;
+    for (int i = 0; i < 250 && in_place == typing; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      in_place = field();
+    }
+    ASSERT_EQ(typing.rfind("\\ORV", 0), 0u) << tmux.Screen();
+    ASSERT_EQ(in_place.rfind("\\ORV", 0), 0u) << tmux.Screen();
+    // Each mode fills the rest of the field with one mark, and the two marks differ.
+    EXPECT_EQ(typing.substr(4), std::string(14, typing[4])) << typing;
+    EXPECT_EQ(in_place.substr(4), std::string(14, in_place[4])) << in_place;
+    EXPECT_NE(typing[4], in_place[4]) << typing << " / " << in_place;
+    tmux.Keys("Escape");
+  }
 }
 
 }  // namespace

@@ -74,16 +74,15 @@ class ScratchDrives {
   fs::path root_;
 };
 
-// A ZIP archive made by Info-ZIP zip from the files (name, data), with every entry
-// encrypted by the password when one is given. Made in a folder below `scratch`,
-// which is removed again.
-inline std::string MadeByZip(const fs::path& scratch,
-                             const std::vector<std::pair<std::string, std::string>>& files,
-                             const std::string& password = {}) {
+// A ZIP archive made by Info-ZIP zip with the options given, from the files (name,
+// data). Made in a folder below `scratch` ("zip-input", where a test may put more, such
+// as links), which is removed again.
+inline std::string ZipMadeWith(const fs::path& scratch, const std::vector<std::string>& options,
+                               const std::vector<std::pair<std::string, std::string>>& files) {
   const fs::path dir = scratch / "zip-input";
   fs::create_directories(dir);
   std::vector<std::string> args = {"zip", "-q"};
-  if (!password.empty()) args.insert(args.end(), {"-P", password});
+  args.insert(args.end(), options.begin(), options.end());
   args.push_back((dir / "made.zip").string());
   for (const auto& [name, data] : files) {
     ScratchDrives::Write(dir / name, data);
@@ -94,6 +93,15 @@ inline std::string MadeByZip(const fs::path& scratch,
   std::string zip = ScratchDrives::Read(dir / "made.zip");
   fs::remove_all(dir);
   return zip;
+}
+
+// The same with every entry encrypted by the password when one is given.
+inline std::string MadeByZip(const fs::path& scratch,
+                             const std::vector<std::pair<std::string, std::string>>& files,
+                             const std::string& password = {}) {
+  std::vector<std::string> options;
+  if (!password.empty()) options = {"-P", password};
+  return ZipMadeWith(scratch, options, files);
 }
 
 // The test console with hooks that run before every key is taken, at every wait and

@@ -102,9 +102,10 @@ TEST(ScreenAsText, LastRowAndLastColumnAreKept) {
 
 TEST(ScreenAsText, InAsciiFramesAreLinesAndCornersAndTheRestIsAQuestionMark) {
   Screen s;
-  s.FastWrite("\xC9\xCD\xBB \xDA\xC4\xBF \xB3\xBA \xC5\xCE \xDB\xB0", 1, 1, 0x1F);
+  // Blocks are "#", shades ":" (a field's blocks and its in-place shades stay apart).
+  s.FastWrite("\xC9\xCD\xBB \xDA\xC4\xBF \xB3\xBA \xC5\xCE \xDB\xDC \xB0\xB1\xB2", 1, 1, 0x1F);
   s.FastWrite("Caf\x82 \x9C 12\xFF", 2, 1, 0x07);  // FF is the code page's blank
-  EXPECT_EQ(ScreenAsText(s, false), "+-+ +-+ || ++ ##\nCaf? ? 12\n");
+  EXPECT_EQ(ScreenAsText(s, false), "+-+ +-+ || ++ ## :::\nCaf? ? 12\n");
 }
 
 TEST(ScreenAsText, BlankScreenIsNoText) {
