@@ -158,7 +158,9 @@ int ConvertBatch(const orv::CommandLine& line) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
   if (!line.Proceed()) return line.ExitStatus();
   if (line.Has("--batch")) return ConvertBatch(line);
@@ -223,4 +225,10 @@ int main(int argc, char** argv) {
                            orv::Run run(m);
                            orv::ConversionRun(run);
                          });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return orv::RunMain(argv[0], [&] { return Main(argc, argv); });
 }

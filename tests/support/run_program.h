@@ -20,6 +20,30 @@ struct ProgramRun {
 
 inline std::string BuiltProgram(const std::string& name) { return std::string(ORV_BUILD_DIR) + "/" + name; }
 
+// Whether the programs are built with the address sanitizer, which reserves more address
+// space than any memory limit allows and must be the first library a program loads.
+constexpr bool kBuiltWithSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+#ifdef ORV_FAILING_NEW
+// The settings that make a built program's allocations fail (the test shim
+// tests/support/failing_new.cpp): from the Nth attempt on, `count` of them.
+inline std::map<std::string, std::string> FailingNew(long nth, long count = 1) {
+  return {{"LD_PRELOAD", ORV_FAILING_NEW},
+          {"ORV_FAIL_NEW", std::to_string(nth) + ":" + std::to_string(count)}};
+}
+#endif
+
 // In a forked child with its standard streams set up: the program in `cwd` with the
 // extra settings; never returns.
 [[noreturn]] inline void ExecInChild(const std::string& program, const std::vector<std::string>& args,
