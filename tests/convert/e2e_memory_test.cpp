@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "support/dir_snapshot.h"
 #include "support/run_program.h"
@@ -66,17 +65,10 @@ TEST(ConvertOutOfMemory, AnAllocationFailingAnywhereEndsTheRunAtItsNextSafePoint
   const Snapshot converted = CleanlyConverted(old);
   // How many allocations a program makes: with --version (what comes before its main
   // among them, out of its reach), and a whole run.
-  auto allocations = [&old](const std::vector<std::string>& args) {
-    ScratchDir d;
-    WriteFiles(d.path(), old);
-    auto env = FailingNew(0);
-    env["ORV_FAIL_NEW_COUNT"] = (d / "count").string();
-    EXPECT_EQ(RunBuilt(BuiltProgram("convert"), args, d.path(), "ACME\n", env).exit_code, 0);
-    long n = 0;
-    std::ifstream(d / "count") >> n;
-    return n;
-  };
-  const long start = allocations({"--version"}) + 1, total = allocations({});
+  ScratchDir counted;
+  WriteFiles(counted.path(), old);
+  const long start = AllocationsOf(BuiltProgram("convert"), {"--version"}, counted.path(), "") + 1;
+  const long total = AllocationsOf(BuiltProgram("convert"), {}, counted.path(), "ACME\n");
   ASSERT_GT(total, start + 100);
   constexpr int kMoments = 30;
   int before_backup = 0, in_progress = 0;
