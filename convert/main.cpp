@@ -89,10 +89,10 @@ const orv::CommandLineRules kCommandLine{
         "  --version       the program's version\n"
         "\n"
         "Exit status: 0 the set was converted (or restored); 1 it was not converted\n"
-        "completely (an error was shown, the run was aborted or stopped): run convert\n"
-        "again, or use --restore; 2 refused (already converted, another run in this\n"
-        "directory, no such set, bad arguments), nothing changed; 128+n stopped by\n"
-        "signal n.\n",
+        "completely (an error was shown, the run was aborted, memory ran out): run\n"
+        "convert again, or use --restore; 2 refused (already converted, another run in\n"
+        "this directory, no such set, bad arguments), nothing changed; 128+n stopped by\n"
+        "signal n (in the terminal Ctrl-C is the interrupt: 130).\n",
     .options = {{.name = "--restore", .value = "NAME"},
                 {.name = "--set", .value = "NAME"},
                 {.name = "--vendor-numbers", .value = "alpha|keep", .choices = {"alpha", "keep"}},
