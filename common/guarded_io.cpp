@@ -5,6 +5,7 @@
 #include "common/error_report.h"
 #include "common/keyboard.h"
 #include "common/uppercase.h"
+#include "platform/stop_signal.h"
 
 namespace orv {
 
@@ -151,6 +152,8 @@ void RewriteHeader(Runtime& rt, std::string_view name, std::uint16_t record_size
 }
 
 Real6 FreeMemoryKB(const Runtime& rt) {
+  // Once an allocation has failed, the host has nothing above the reserve to give.
+  if (MemoryRanShort()) return Real6::FromDouble(0.0);
   std::int64_t free_bytes = rt.memory_reserve_bytes - rt.memory_used_bytes;
   if (free_bytes < 0) free_bytes = 0;
   return Real6::FromDouble(static_cast<double>(free_bytes) / 1024.0);

@@ -31,7 +31,8 @@ void CloseRecordFile(Runtime& rt, RecordFile& f);
 // Open, write record 0, close, one after the other whatever AbortFlag says.
 void RewriteHeader(Runtime& rt, std::string_view name, std::uint16_t record_size,
                    const void* record);
-// The largest free block of dynamic memory in KB (the table loaders' reserve).
+// The largest free block of dynamic memory in KB (the table loaders' reserve): what the
+// run's heap has left, and none once an allocation of the host's has failed.
 Real6 FreeMemoryKB(const Runtime& rt);
 
 }  // namespace orv

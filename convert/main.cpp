@@ -94,10 +94,10 @@ const orv::CommandLineRules kCommandLine{
         "  --version       the program's version\n"
         "\n"
         "Exit status: 0 the set was converted (or restored); 1 it was not converted\n"
-        "completely (an error was shown, the run was aborted or stopped): run convert\n"
-        "again, or use --restore; 2 refused (already converted, another run in this\n"
-        "directory, no such set, bad arguments), nothing changed; 128+n stopped by\n"
-        "signal n.\n",
+        "completely (an error was shown, the run was aborted, memory ran out): run\n"
+        "convert again, or use --restore; 2 refused (already converted, another run in\n"
+        "this directory, no such set, bad arguments), nothing changed; 128+n stopped by\n"
+        "signal n (in the terminal Ctrl-C is the interrupt: 130).\n",
     .options = {{.name = "--restore", .value = "NAME"},
                 {.name = "--force"},
                 {.name = "--set", .value = "NAME"},
@@ -164,7 +164,9 @@ int ConvertBatch(const orv::CommandLine& line) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
   if (!line.Proceed()) return line.ExitStatus();
   if (line.Has("--batch")) return ConvertBatch(line);
@@ -231,4 +233,10 @@ int main(int argc, char** argv) {
                            orv::Run run(m);
                            orv::ConversionRun(run);
                          });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return orv::RunMain(argv[0], [&] { return Main(argc, argv); });
 }

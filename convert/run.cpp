@@ -54,7 +54,13 @@ DayNumber RepairOldDate(Run& run, int& day, int& month, int& year, std::string_v
   const std::string line = AbortLine(label, day, month, year);
   run.m.screen.WriteLn(line);
   run.m.ErrorLine(run.CurrentFile.empty() ? line : run.CurrentFile + ": " + line);
-  if (run.Safety) run.m.ErrorLine(run.DataSetName + " was not converted: " + run.Safety->RecoveryNote() + ".");
+  if (run.Safety) {
+    // What to do next, on the screen that stays in view and for whoever does not see it.
+    const std::string next =
+        run.DataSetName + " was not converted: " + run.Safety->RecoveryNote() + ".";
+    run.m.screen.WriteLn(next);
+    run.m.ErrorLine(next);
+  }
   // The run ends here, not done.
   throw ProgramEnd{1};
 }

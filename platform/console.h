@@ -53,6 +53,13 @@ class Console {
 
   // Called once when the program ends, after the last screen change.
   virtual void Finish(const Screen& s) { Flush(s); }
+  // After Finish: a line below the last screen, where whoever looks at the terminal
+  // sees it (why the program ended early and what to do next). Whether it was shown
+  // there: only the terminal shows it; the others leave it to standard error.
+  virtual bool ShowAfterScreen(std::string_view line) {
+    (void)line;
+    return false;
+  }
 
   // One line about an error as it happens, for a reader who does not see the screen:
   // written to standard error in stream mode; a terminal shows errors on its screen.

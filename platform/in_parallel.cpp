@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -41,6 +42,8 @@ void InParallel(std::size_t n, const std::function<void(std::size_t)>& job, unsi
         threads.emplace_back(work);
       } catch (const std::system_error&) {
         break;  // the threads started so far and this one do the work
+      } catch (const std::bad_alloc&) {
+        break;  // no memory for another thread: the same
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/machine.h"
@@ -32,6 +33,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   // Before the console: the terminal console leaves alone the ending signals that
   // already have a handler, so these end the program through its exit path.
   InstallStopSignals();
+  KeepMemoryReserve();
   std::unique_ptr<Console> console;
   if (info.no_keys) {
     console = std::make_unique<StreamConsole>(-1, stdout, info.video_mode);
@@ -61,22 +63,46 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   m.program_dir = std::filesystem::canonical("/proc/self/exe", ec).parent_path().string();
 
   int code = 0;
+  bool out_of_memory = false;
   try {
     body(m);
     code = m.exit_status;
   } catch (const ProgramEnd& end) {
     code = end.exit_code;
+  } catch (const std::bad_alloc&) {
+    // What the program had taken is given back on the way here; the end is a failure
+    // like any other, the work not done.
+    out_of_memory = true;
+    code = 1;
   }
   dos.CloseAll();
   console->Finish(m.screen);
   for (const std::string& l : m.closing_lines) std::printf("%s\n", l.c_str());
   std::fflush(stdout);
-  if (code >= 128 && StopSignal() != 0) {
-    std::string line = m.program_name + ": stopped by signal " + std::to_string(StopSignal());
+  std::string line;  // why the program ended early, and what to do next
+  if (code >= 128 && StopSignal() != 0)
+    line = m.program_name + ": stopped by signal " + std::to_string(StopSignal());
+  else if (out_of_memory || (code != 0 && MemoryRanShort()))
+    line = m.program_name + ": out of memory";
+  if (!line.empty()) {
     if (!m.stop_note.empty()) line += "; " + m.stop_note;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // Below the last screen in the terminal; on standard error too unless that is the
+    // terminal, where the line already stands.
+    if (!console->ShowAfterScreen(line) || !::isatty(STDERR_FILENO))
+      std::fprintf(stderr, "%s\n", line.c_str());
   }
   return code;
+}
+
+int RunMain(const char* program, const std::function<int()>& main_body) {
+  try {
+    return main_body();
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    const std::string name = program ? std::filesystem::path(program).filename().string() : "";
+    std::fprintf(stderr, "%s: out of memory\n", name.c_str());
+    return 1;
+  }
 }
 
 }  // namespace orv

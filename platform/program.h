@@ -26,6 +26,15 @@ struct ProgramInfo {
 
 // `--help` and `--version` as the only argument print usage or version and return 0;
 // every other command line goes to the program as its parameters.
-int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::function<void(Machine&)>& body);
+// Running out of memory ends the program as a failure: status 1, a line on standard
+// error ("NAME: out of memory", with the program's note on what to do next), never a
+// crash.
+int RunProgram(int argc, char** argv, const ProgramInfo& info,
+               const std::function<void(Machine&)>& body);
+
+// A program's main outside RunProgram (the tools, convert's batch and restore): out of
+// memory ends it with status 1 and "NAME: out of memory" on standard error (NAME from
+// `program`, the program's path as called).
+int RunMain(const char* program, const std::function<int()>& main_body);
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include "common/layout.h"
 #include "common/message_box.h"
 #include "platform/screen/window.h"
+#include "platform/stop_signal.h"
 
 namespace orv {
 
@@ -44,6 +45,9 @@ std::string GlaName(const Run& run) { return run.TableSetName + ".GLA"; }
 }  // namespace
 
 void LoadChart(Run& run) {
+  // Memory that runs short while loading is this loader's to show ("NEED MORE MEMORY");
+  // the program ends at the first safe point after it.
+  const MemoryShortageShownHere shown_here;
   ChartOfAccounts& t = ChartOf(run);
   Machine& m = run.m;
   run.AbortFlag = false;

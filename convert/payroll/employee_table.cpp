@@ -7,6 +7,7 @@
 #include "common/layout.h"
 #include "common/message_box.h"
 #include "platform/screen/window.h"
+#include "platform/stop_signal.h"
 
 namespace orv {
 
@@ -46,6 +47,9 @@ void CopyLString(std::array<std::uint8_t, N>& to, const std::uint8_t* r, const F
 }  // namespace
 
 void LoadEmployees(Run& run) {
+  // Memory that runs short while loading is this loader's to show ("NEED MORE MEMORY");
+  // the program ends at the first safe point after it.
+  const MemoryShortageShownHere shown_here;
   EmployeeTable& t = EmployeeTableOf(run);
   Machine& m = run.m;
   run.AbortFlag = false;

@@ -40,8 +40,8 @@ OldSideReader::OldSideReader(fs::path old_dir, std::string set_name)
   const host::OutsideSignalsBlocked blocked;
   try {
     thread_ = std::jthread([this](std::stop_token stop) { Read(std::move(stop)); });
-  } catch (const std::system_error&) {
-    // No thread to be had: Take reads the old side itself.
+  } catch (const std::exception&) {
+    // No thread (or no memory for one) to be had: Take reads the old side itself.
   }
 }
 

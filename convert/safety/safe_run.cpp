@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stop_token>
 #include <system_error>
 #include <thread>
@@ -97,9 +98,15 @@ class SafeRun::WritingOut {
     // Outside signals stay for the main thread, whose wait for a key a stop cuts short.
     const host::OutsideSignalsBlocked blocked;
     try {
-      thread_ = std::jthread([this](std::stop_token stop) { Loop(stop); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the flush does all the work.
+      thread_ = std::jthread([this](std::stop_token stop) {
+        try {
+          Loop(stop);
+        } catch (const std::bad_alloc&) {
+          // Short of memory the head start ends; the flush does the rest.
+        }
+      });
+    } catch (const std::exception&) {
+      // No thread (or no memory for one) to be had: the flush does all the work.
     }
   }
   ~WritingOut() { Stop(false); }

@@ -256,6 +256,7 @@ class TerminalConsole : public Console {
   void Suspend() override;
   void Resume(const Screen& s) override;
   void Finish(const Screen& s) override;
+  bool ShowAfterScreen(std::string_view line) override;
 
  private:
   bool Drawing() const { return curses_on_ && !suspended_; }
@@ -287,6 +288,7 @@ class TerminalConsole : public Console {
   TerminalRefusal refusal_;
   std::string term_;            // the terminal's type, as TERM names it
   bool size_given_up_ = false;  // ended at the size message; the program is on its way out
+  bool sizing_ = false;         // the size message is shown
   int in_fd_ = -1;   // non-blocking, for reading keys
   int out_fd_ = -1;  // blocking, for curses' output
   std::FILE* in_file_ = nullptr;
@@ -296,6 +298,7 @@ class TerminalConsole : public Console {
   bool curses_on_ = false;
   bool suspended_ = false;
   bool finished_ = false;
+  bool screen_as_text_ = false;    // the last screen was written out as text at the end
   bool alternate_screen_ = false;  // the terminal restores its own text on leaving
   bool input_ended_ = false;       // the terminal has hung up
   bool esc_ready_ = false;
@@ -522,7 +525,17 @@ void TerminalConsole::ReadInput() {
       break;
     }
   }
-  for (KeyCode k : decoder_.Poll(Millis())) keys_.push_back(k);
+  for (KeyCode k : decoder_.Poll(Millis())) {
+    // Ctrl-C is the terminal's interrupt key, here as in any terminal program: it is
+    // never a key of the program's, it stops the program as the interrupt signal does
+    // (at its next safe point, or as the signal's own course). The size message looks
+    // at it itself.
+    if (k == key::kCtrlC && !sizing_) {
+      ::raise(SIGINT);
+      continue;
+    }
+    keys_.push_back(k);
+  }
 }
 
 bool TerminalConsole::KeyWaiting() {
@@ -717,6 +730,11 @@ void TerminalConsole::TakeResize() {
 }
 
 int TerminalConsole::WaitForSize(bool at_start) {
+  struct Sizing {
+    bool& on;
+    explicit Sizing(bool& flag) : on(flag) { on = true; }
+    ~Sizing() { on = false; }
+  } const sizing(sizing_);
   bool asked_to_grow = false;
   while (Drawing() && TooSmall() && !input_ended_) {
     if (!asked_to_grow && XtermLike(term_)) {
@@ -840,6 +858,15 @@ void TerminalConsole::Finish(const Screen& s) {
   // The terminal has put back what it showed before the program; the program's
   // last screen follows it, as the old machine left it in view.
   if (show_text) WriteRaw(ScreenAsText(s, utf8_));
+  screen_as_text_ = show_text;
+}
+
+bool TerminalConsole::ShowAfterScreen(std::string_view line) {
+  if (!finished_ || out_fd_ < 0) return false;
+  // The terminal is back in its own mode. The text of the last screen ends with a line
+  // break; a screen left as drawn has the cursor on its bottom row, which stays.
+  WriteRaw((screen_as_text_ ? "" : "\n") + std::string(line) + "\n");
+  return true;
 }
 
 TerminalConsole::~TerminalConsole() {

@@ -7,6 +7,7 @@
 
 #include "convert/gl/chart_table.h"
 #include "gl_fixtures.h"
+#include "platform/program.h"
 #include "support/watching_run.h"
 
 namespace orv::testing {
@@ -180,6 +181,25 @@ TEST(GlChartTable, MemoryReserveStopsTheLoadUnsorted) {
   LoadChart(u.run);
   EXPECT_FALSE(u.run.AbortFlag);
   EXPECT_EQ(u.Numbers(), (std::vector<std::int32_t>{100, 200, 300}));
+}
+
+TEST(GlChartTable, MemoryThatRanShortOnTheHostIsShownByTheLoaderAndThenEndsTheRun) {
+  TableRun t;
+  t.WriteGla({GlaRecord(300, "C", 'A', 0), GlaRecord(100, "A", 'A', 0)});
+  const HostMemoryShort memory_short;
+  LoadChart(t.run);
+  EXPECT_TRUE(t.run.AbortFlag);
+  EXPECT_EQ(t.T().ChartCount, 0);
+  ASSERT_FALSE(t.con.at_tone.empty());
+  EXPECT_TRUE(Contains(t.con.at_tone[0], "NEED MORE MEMORY TO LOAD CHART OF ACCOUNTS"))
+      << t.con.at_tone[0];
+  // The message shown, the next safe point ends the run as not done.
+  try {
+    StopIfAsked();
+    ADD_FAILURE() << "the run goes on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 1);
+  }
 }
 
 TEST(GlChartTable, EntriesGiveTheirMemoryBack) {

@@ -7,6 +7,7 @@
 
 #include "convert/payroll/employee_table.h"
 #include "payroll_fixtures.h"
+#include "platform/program.h"
 
 namespace orv::testing {
 namespace {
@@ -258,6 +259,24 @@ TEST(PayrollEmployeeTable, MemoryReserveStopsTheLoadUnsorted) {
   LoadEmployees(u.run);
   EXPECT_FALSE(u.run.AbortFlag);
   EXPECT_EQ(u.Numbers(), (std::vector<std::string>{"     1", "     2", "     3"}));
+}
+
+TEST(PayrollEmployeeTable, MemoryThatRanShortOnTheHostIsShownByTheLoaderAndThenEndsTheRun) {
+  TableRun t;
+  t.WritePra({Emp("     3"), Emp("     1")});
+  const HostMemoryShort memory_short;
+  LoadEmployees(t.run);
+  EXPECT_TRUE(t.run.AbortFlag);
+  EXPECT_EQ(t.T().EmployeeCount, 0);
+  ASSERT_FALSE(t.con.at_tone.empty());
+  EXPECT_TRUE(Contains(t.con.at_tone[0], "NEED MORE MEMORY TO LOAD EMPLOYEE ACCOUNTS"))
+      << t.con.at_tone[0];
+  try {
+    StopIfAsked();
+    ADD_FAILURE() << "the run goes on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 1);
+  }
 }
 
 TEST(PayrollEmployeeTable, EntriesGiveTheirMemoryBack) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,43 @@ TEST_F(InstallProgram, TheNextDiskIsAskedForAndTheEndOfInputAbortsTheInstallatio
 // A General Ledger archive that cannot be installed: the installer says why on
 // standard error and ends with status 1, with nothing of that archive written inside
 // the target or outside it.
+#ifdef ORV_FAILING_NEW
+// An allocation failing at moments spread over a whole installation: it ends as done or
+// as not done with a line that says so, never as a crash, and the next installation
+// goes through.
+TEST_F(InstallProgram, AnAllocationFailingAnywhereEndsItAsNotDoneNeverAsACrash) {
+  if (orv::testing::kBuiltWithSanitizer) GTEST_SKIP() << "the sanitizer must be loaded first";
+  MakeDistribution(true);
+  const std::map<std::string, std::string> env = {
+      {"ORV_DRIVES", "A=" + (drives.root() / "dist").string() + ";C=" + drives.Drive('C').string()}};
+  const std::string keys = FormKeys("YNNNNNNN") + "\n";
+  auto fresh_disk = [&] {
+    fs::remove_all(Target());
+    fs::remove(drives.Drive('C') / "CONFIG.SYS");
+    fs::remove(drives.Drive('C') / "CONFIG.BAK");
+  };
+  const long total = orv::testing::AllocationsOf(kInstall, {}, drives.Drive('C'), keys, env);
+  ASSERT_GT(total, 100);
+  int out_of_memory = 0;
+  constexpr int kMoments = 12;
+  for (int i = 1; i < kMoments; ++i) {
+    const long nth = total * i / kMoments;
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(total) + " fails");
+    fresh_disk();
+    ProgramRun r = RunBuilt(kInstall, {}, drives.Drive('C'), keys, orv::testing::FailingNew(nth, 1, env));
+    ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << "\n" << r.out;
+    if (r.exit_code == 1) {
+      EXPECT_NE(r.out.find("install: "), std::string::npos) << r.out;
+    }
+    if (r.out.find("install: out of memory") != std::string::npos) ++out_of_memory;
+    ProgramRun again = RunBuilt(kInstall, {}, drives.Drive('C'), keys, env);
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_TRUE(fs::is_regular_file(Target() / "GL.EXE"));
+  }
+  EXPECT_GT(out_of_memory, 0);
+}
+#endif
+
 TEST_F(InstallProgram, ArchivesThatCannotBeInstalledAreRefusedSayingWhy) {
   auto archive = [](const std::string& name, const std::string& data) {
     ZipWriter z;

@@ -86,6 +86,19 @@ class InstallInTerminal : public ::testing::Test {
   ScratchDrives drives;
 };
 
+// Ctrl-C in the form's field editor is the terminal's interrupt, never a key of the
+// field: the installation ends as SIGINT ends it, with nothing installed.
+TEST_F(InstallInTerminal, CtrlCInTheFormEndsItAsTheInterruptDoes) {
+  TmuxSession tmux("ctrl-c");
+  tmux.Start(Command());
+  ASSERT_TRUE(tmux.WaitFor("Enter disk drive to install software on")) << tmux.Screen();
+  tmux.Keys("C-c");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=130")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("install: stopped by signal 2"), std::string::npos) << tmux.Screen();
+  EXPECT_EQ(ScratchDrives::Read(drives.Drive('C') / "CONFIG.SYS"), "FILES=30\r\nBUFFERS=30\r\n");
+  EXPECT_FALSE(fs::exists(drives.Drive('C') / "ORV"));
+}
+
 TEST_F(InstallInTerminal, APasswordProtectedArchiveIsReportedNotWaitedOn) {
   ScratchDrives::Write(Dist() / "INSTZIP.EXE",
                        testing::MadeByZip(drives.root(), {{"DEMO.TXT", "demo"}}, "secret"));

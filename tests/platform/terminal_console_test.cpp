@@ -293,10 +293,9 @@ TEST_F(TerminalInTmux, DrawsDecodesKeysFollowsSizeAndLeavesTheLastScreen) {
     const char* tmux;
     const char* code;
   } const kKeys[] = {
-      {"Up", "4800"},        {"F1", "3B00"},    {"F10", "4400"},    {"M-d", "2000"},
-      {"C-Left", "7300"},    {"BTab", "0F00"},  {"Home", "4700"},   {"DC", "5300"},
-      {"Escape", "011B"},    {"Enter", "1C0D"}, {"BSpace", "0E08"}, {"C-c", "2E03"},
-      {"-l \u00e9", "0082"},
+      {"Up", "4800"},     {"F1", "3B00"},    {"F10", "4400"},    {"M-d", "2000"},
+      {"C-Left", "7300"}, {"BTab", "0F00"},  {"Home", "4700"},   {"DC", "5300"},
+      {"Escape", "011B"}, {"Enter", "1C0D"}, {"BSpace", "0E08"}, {"-l \u00e9", "0082"},
   };
   for (const Sent& k : kKeys) EXPECT_EQ(Key(k.tmux), k.code) << k.tmux;
 
@@ -317,6 +316,17 @@ TEST_F(TerminalInTmux, DrawsDecodesKeysFollowsSizeAndLeavesTheLastScreen) {
   pane = Pane();
   EXPECT_LT(pane.find("Final line."), pane.find("EXIT=0")) << pane;
   EXPECT_NE(pane.find("Last key 1071"), std::string::npos) << pane;
+}
+
+TEST_F(TerminalInTmux, CtrlCIsTheInterruptNeverAKey) {
+  Start();
+  ASSERT_EQ(FirstLogLine(), "ready");
+  EXPECT_EQ(Key("a"), "1E61");
+  Tmux("send-keys -t t C-c");
+  // The program here leaves the interrupt to its default: it ends by the signal, with
+  // the terminal put back, and the program never got the key.
+  EXPECT_TRUE(PaneShows("EXIT=130 icanon")) << Pane();
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{"ready", "1E61"}));
 }
 
 TEST_F(TerminalInTmux, ATerminalThatCannotDrawTheScreenIsRefusedAndLeftAlone) {

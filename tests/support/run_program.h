@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,22 @@ struct ProgramRun {
 };
 
 inline std::string BuiltProgram(const std::string& name) { return std::string(ORV_BUILD_DIR) + "/" + name; }
+
+// Whether the programs are built with the address sanitizer, which reserves more address
+// space than any memory limit allows and must be the first library a program loads.
+constexpr bool kBuiltWithSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 
 // In a forked child with its standard streams set up: the program in `cwd` with the
 // extra settings; never returns.
@@ -79,6 +96,37 @@ inline ProgramRun RunBuilt(const std::string& program, const std::vector<std::st
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
+
+#ifdef ORV_FAILING_NEW
+// The settings that make a built program's allocations fail (the test shim
+// tests/support/failing_new.cpp): from the Nth attempt on, `count` of them; more
+// settings from `env`.
+inline std::map<std::string, std::string> FailingNew(long nth, long count = 1,
+                                                     std::map<std::string, std::string> env = {}) {
+  env["LD_PRELOAD"] = ORV_FAILING_NEW;
+  env["ORV_FAIL_NEW"] = std::to_string(nth) + ":" + std::to_string(count);
+  return env;
+}
+
+// How many allocations a built program makes in a run that succeeds (the shim counts
+// them); -1 when the run does not succeed.
+inline long AllocationsOf(const std::string& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd, const std::string& input,
+                          const std::map<std::string, std::string>& env = {}) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("orv-allocations-" + std::to_string(::getpid()));
+  auto settings = FailingNew(0, 1, env);
+  settings["ORV_FAIL_NEW_COUNT"] = file.string();
+  const ProgramRun run = RunBuilt(program, args, cwd, input, settings);
+  long n = -1;
+  if (FILE* f = std::fopen(file.c_str(), "r")) {
+    if (std::fscanf(f, "%ld", &n) != 1) n = -1;
+    std::fclose(f);
+  }
+  std::filesystem::remove(file);
+  return run.exit_code == 0 ? n : -1;
+}
+#endif
 
 // A built program started in the background, for tests that stop it part way (the kill
 // tests): its input is given in full at the start, what it prints is thrown away.

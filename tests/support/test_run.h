@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "convert/run.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "platform/stop_signal.h"
 #include "platform/test_console.h"
 
 namespace orv::testing {
@@ -101,6 +103,18 @@ struct TestRun {
   Dos dos;
   Machine m;
   Run run;
+};
+
+// While one lives, memory has run short on the host: an allocation has failed, as
+// operator new tells it (by calling the new-handler). Forgotten again at its end.
+struct HostMemoryShort {
+  HostMemoryShort() {
+    ClearMemoryShortage();
+    std::get_new_handler()();
+  }
+  ~HostMemoryShort() { ClearMemoryShortage(); }
+  HostMemoryShort(const HostMemoryShort&) = delete;
+  HostMemoryShort& operator=(const HostMemoryShort&) = delete;
 };
 
 }  // namespace orv::testing

@@ -538,6 +538,33 @@ std::vector<std::string> ExpectedColumns() {
   return names;
 }
 
+#ifdef ORV_FAILING_NEW
+// An allocation failing at moments spread over a summary: orvdump ends as done or with
+// status 1 and a line that says so, never as a crash.
+TEST(OrvdumpSummary, AnAllocationFailingAnywhereIsAFailureNeverACrash) {
+  if (kBuiltWithSanitizer) GTEST_SKIP() << "the sanitizer must be loaded first";
+  ScratchDir before, after;
+  SampleBeforeAndAfter(before, after, "");
+  const std::vector<std::string> args = {"--summary", "--before", before.path().string(),
+                                         "--after", after.path().string(), "ACME"};
+  const long total = AllocationsOf(BuiltProgram("orvdump"), args, before.path(), "");
+  ASSERT_GT(total, 100);
+  int out_of_memory = 0;
+  constexpr int kMoments = 10;
+  for (int i = 1; i < kMoments; ++i) {
+    const long nth = total * i / kMoments;
+    SCOPED_TRACE("allocation " + std::to_string(nth) + " of " + std::to_string(total) + " fails");
+    const ProgramRun r = RunBuilt(BuiltProgram("orvdump"), args, before.path(), "", FailingNew(nth));
+    ASSERT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << "\n" << r.out;
+    if (r.exit_code == 1) {
+      EXPECT_NE(r.out.find("orvdump: out of memory\n"), std::string::npos) << r.out;
+      ++out_of_memory;
+    }
+  }
+  EXPECT_GT(out_of_memory, 0);
+}
+#endif
+
 TEST(OrvdumpDump, CsvReadsBackWithTheLayoutsFields) {
   ScratchDir d;
   WriteSmallNewGlt(d);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/command_line.h"
+#include "platform/program.h"
 #include "tools/mkdataset/sample.h"
 
 namespace {
@@ -45,7 +46,9 @@ const orv::CommandLineRules kCommandLine{
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
   if (!line.Proceed()) return line.ExitStatus();
   orv::sample::Context c;
@@ -70,4 +73,10 @@ int main(int argc, char** argv) {
   for (const auto& g : orv::sample::Groups()) std::printf(" %s", g.c_str());
   std::printf("\n");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return orv::RunMain(argv[0], [&] { return Main(argc, argv); });
 }

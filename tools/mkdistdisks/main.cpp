@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/command_line.h"
+#include "platform/program.h"
 #include "tools/mkdistdisks/distribution.h"
 
 namespace {
@@ -38,7 +39,9 @@ bool WriteFile(const std::filesystem::path& p, const std::string& data) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
   if (!line.Proceed()) return line.ExitStatus();
   const bool one_folder = line.Has("--one-folder");
@@ -64,4 +67,10 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return orv::RunMain(argv[0], [&] { return Main(argc, argv); });
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "platform/program.h"
 #include "tools/orvdump/file_kind.h"
 #include "tools/orvdump/identify.h"
 #include "tools/orvdump/record_dump.h"
@@ -138,7 +139,9 @@ int Dump(const std::string& file, const IdentifyOptions& id_options, const DumpO
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   const orv::CommandLine line = orv::CommandLine::Parse(argc, argv, kCommandLine);
   if (!line.Proceed()) return line.ExitStatus();
   if (line.Has("--list")) {
@@ -187,4 +190,10 @@ int main(int argc, char** argv) {
   if (positional.size() != 1)
     return line.UsageError("--summary --before DIR --after DIR takes the set's NAME");
   return PrintComparison(positional[0], before, after, format, std::cout) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return orv::RunMain(argv[0], [&] { return Main(argc, argv); });
 }
