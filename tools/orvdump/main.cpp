@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "tools/orvdump/export.h"
 #include "tools/orvdump/file_kind.h"
 #include "tools/orvdump/identify.h"
 #include "tools/orvdump/record_dump.h"
@@ -84,6 +85,7 @@ const orv::CommandLineRules kCommandLine{
                  "               [--from N] [--to N] FILE",
                  "--summary [--format text|csv|json] DIR NAME",
                  "--summary [--format text|csv|json] --before DIR --after DIR NAME",
+                 "--export journal|beancount|csv --output DIR [--currency CODE] NAME [SETDIR]",
                  "--list"},
     .help = kHelp,
     .options = {{.name = "--summary"},
@@ -97,7 +99,12 @@ const orv::CommandLineRules kCommandLine{
                 {.name = "--from", .value = "N", .number = true, .min = 0},
                 {.name = "--to", .value = "N", .number = true, .min = 0},
                 {.name = "--before", .value = "DIR"},
-                {.name = "--after", .value = "DIR"}},
+                {.name = "--after", .value = "DIR"},
+                {.name = "--export",
+                 .value = "journal|beancount|csv",
+                 .choices = {"journal", "beancount", "csv"}},
+                {.name = "--output", .value = "DIR"},
+                {.name = "--currency", .value = "CODE"}},
     .max_operands = orv::kAnyNumberOfOperands,
 };
 
@@ -136,6 +143,32 @@ int Dump(const std::string& file, const IdentifyOptions& id_options, const DumpO
   return 0;
 }
 
+// --export FORMAT --output DIR NAME [SETDIR]: the books in open formats.
+int Export(const orv::CommandLine& line) {
+  for (const char* o : {"--summary", "--list", "--old", "--new", "--headers", "--hex", "--format",
+                        "--as", "--from", "--to", "--before", "--after"})
+    if (line.Has(o)) return line.UsageError(std::string(o) + " does not go with --export");
+  ExportRequest request;
+  const std::string format = line.Value("--export").value_or("journal");
+  request.format = format == "csv"         ? ExportFormat::Csv
+                   : format == "beancount" ? ExportFormat::Beancount
+                                           : ExportFormat::Journal;
+  request.output = line.Value("--output").value_or("");
+  if (request.output.empty()) return line.UsageError("--export needs --output DIR");
+  request.currency = line.Value("--currency").value_or("USD");
+  if (!ValidCurrency(request.currency))
+    return line.UsageError(
+        "--currency takes a code of 2 to 24 capital letters and digits, "
+        "such as USD");
+  const std::vector<std::string>& operands = line.Operands();
+  if (operands.empty() || operands.size() > 2)
+    return line.UsageError("--export takes the set's NAME and, optionally, its folder SETDIR");
+  request.set_name = operands[0];
+  if (request.set_name.empty()) return line.UsageError("the set's NAME is empty");
+  if (operands.size() == 2) request.set_dir = operands[1];
+  return RunExport(request, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +178,9 @@ int main(int argc, char** argv) {
     List();
     return 0;
   }
+  if (line.Has("--export")) return Export(line);
+  if (line.Has("--output") || line.Has("--currency"))
+    return line.UsageError("--output and --currency go with --export");
   const bool summary = line.Has("--summary");
   IdentifyOptions id_options;
   DumpOptions dump_options;
