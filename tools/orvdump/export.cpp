@@ -37,6 +37,9 @@ std::string FindSet(const ExportRequest& request, SetFiles* set) {
     return "the conversion of " + request.set_name +
            " has not finished (its backup folder says \"in progress\"): run convert on the set "
            "again to finish it, then export";
+  if (state.state == SetState::kUnreadable)
+    return "the state of the set's backup folder cannot be read, so whether the conversion of " +
+           request.set_name + " finished is not known; nothing was exported";
   std::vector<std::string> names;
   std::string error;
   if (!reconcile::SetFilesIn(request.set_dir, request.set_name, &names, &error)) return error;

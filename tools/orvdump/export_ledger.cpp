@@ -137,20 +137,21 @@ void Writer::Header(const std::string& set_name, DayNumber open_date,
       for (const std::string& t : tags) Put("  ; " + t + "\n");
     }
   };
-  auto tag = [&](const char* key, const std::string& utf8) {
-    return std::string(key) + ": " + (bean_ ? BeanString(utf8) : LedgerText(utf8, ","));
+  auto tag = [&](const char* key, const std::string& cp437) {
+    return std::string(key) + ": " +
+           (bean_ ? BeanString(Cp437ToUtf8(cp437)) : LedgerText(cp437, ","));
   };
   for (const auto& [number, a] : chart_.accounts) {
     std::vector<std::string> tags = {
         tag("number", std::to_string(number)),
-        tag("name", LedgerText(a.name, "")),
+        tag("name", a.name),
         tag("chart-type", CharText(a.type)),
         tag("chart-balance", CentsText(a.balance.cents)),
     };
     for (const ChartAccount::Other& o : a.others)
-      tags.push_back(tag("also-named", LedgerText(o.name, "") + " (chart record " +
-                                           std::to_string(o.record) + ", type " + CharText(o.type) +
-                                           ", chart-balance " + CentsText(o.balance.cents) + ")"));
+      tags.push_back(tag("also-named", o.name + " (chart record " + std::to_string(o.record) +
+                                           ", type " + CharText(o.type) + ", chart-balance " +
+                                           CentsText(o.balance.cents) + ")"));
     declare(a.account, tags);
   }
   for (const std::int32_t number : not_in_chart)
@@ -254,7 +255,8 @@ void Writer::Add(const Line& l) {
   if (l.account == 0) {
     ++zero_accounts;
     notes_.Problem("G/L line " + std::to_string(l.entry) + " (record " + std::to_string(l.record) +
-                   ", " + CentsText(cents) + ") has account 0: posted to " + kDifferencesAccount);
+                   ", " + (l.dr_cr == 'D' ? "debit " : "credit ") + CentsText(l.amount.cents) +
+                   ") has account 0: posted to " + kDifferencesAccount);
     Posting(kDifferencesAccount, cents, l, nullptr);
     Put(bean_ ? "    account: 0\n" : "    ; account: 0\n");
     return;
