@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "convert/reconcile/reconcile.h"
+#include "convert/reconcile/record_stream.h"
 #include "convert/safety/backup.h"
 #include "tools/orvdump/export_books.h"
 #include "tools/orvdump/identify.h"
@@ -22,6 +23,22 @@ bool KeptOldFile(const std::string& ext) { return SameText(ext, ".BUD"); }
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+// A file's kind told from its size and its first records (the whole file is read by the
+// export itself): enough to tell the old version's files from the new ones.
+constexpr long kRecordsLookedAt = 64;
+Identification IdentifyByItsStart(const fs::path& path, const IdentifyOptions& options) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return IdentifyRecords(
+      path.filename().string(), ec ? 0 : size,
+      [&](std::size_t record_size, const RecordVisitor& visit) {
+        reconcile::RecordStream in(path, record_size, 0, kRecordsLookedAt);
+        while (const std::uint8_t* r = in.Next())
+          if (!visit(in.Number(), r)) return;
+      },
+      options);
 }
 
 // The set's new files; "" or why the set cannot be exported (not converted, or only
@@ -56,7 +73,7 @@ std::string FindSet(const ExportRequest& request, SetFiles* set) {
     options.side = Side::New;
     const fs::path path = request.set_dir / name;
     if (!Candidates(name, options).empty()) {
-      const Identification id = IdentifyFile(path, options);
+      const Identification id = IdentifyByItsStart(path, options);
       if (id.kind && id.warning.empty()) {
         set->by_ext[ext] = path;
         continue;
@@ -64,7 +81,7 @@ std::string FindSet(const ExportRequest& request, SetFiles* set) {
     }
     options.side = Side::Old;
     if (!Candidates(name, options).empty()) {
-      const Identification id = IdentifyFile(path, options);
+      const Identification id = IdentifyByItsStart(path, options);
       if (id.kind && id.warning.empty()) {
         if (!KeptOldFile(ext)) old_files.push_back(name);
         continue;

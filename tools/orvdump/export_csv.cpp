@@ -4,14 +4,18 @@
 // as decimal text. Vendors and customers, and the A/P and A/R items, carry the old
 // number beside the new one, read from the set's backup.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "common/layout.h"
 #include "convert/ap/ap_layouts.h"
 #include "convert/ar/ar_layouts.h"
 #include "convert/reconcile/record_stream.h"
 #include "convert/safety/backup.h"
+#include "platform/screen/cp437.h"
 #include "tools/orvdump/amount.h"
 #include "tools/orvdump/columns.h"
 #include "tools/orvdump/export_books.h"
@@ -144,6 +148,37 @@ std::string Hundredth(std::string s) {
   return (negative ? "-" : "") + out;
 }
 
+void AppendNumber(std::string& out, std::int64_t n) {
+  char b[24];
+  const auto r = std::to_chars(b, b + sizeof b, n);
+  out.append(b, r.ptr);
+}
+
+// An LString's characters in the record (the length byte clamped to the field).
+std::string_view TextIn(const std::uint8_t* r, const Field& f) {
+  const std::size_t n = std::min<std::size_t>(r[f.offset], f.width - 1u);
+  return std::string_view(reinterpret_cast<const char*>(r + f.offset + 1), n);
+}
+
+// A text of the PC character set as a CSV field in UTF-8, quoted when it holds a comma,
+// a quote or a line break, or a blank at either end (`scratch` is for the UTF-8 text).
+void AppendCsvText(std::string& out, std::string_view cp437, std::string* scratch) {
+  bool plain = true;
+  for (const char ch : cp437) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (c < 0x20 || c >= 0x7F || c == ',' || c == '"') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain && (cp437.empty() || (cp437.front() != ' ' && cp437.back() != ' '))) {
+    out += cp437;
+    return;
+  }
+  *scratch = Cp437ToUtf8(cp437);
+  out += CsvField(*scratch);
+}
+
 bool Live(std::int32_t status) { return status == 0 || status == 9; }
 
 std::string CsvLine(const std::vector<std::string>& fields) {
@@ -164,89 +199,172 @@ std::vector<std::string> CsvFileNames(const SetFiles& set) {
   return names;
 }
 
+namespace {
+
+// Writes one kind's CSV file from its new file: the header row, then a row per live
+// record. False, with *error, when the file could not be read.
+bool WriteOneCsv(const CsvKind& k, const fs::path* path, std::FILE* out,
+                 const std::map<std::string, std::string>* old_numbers, long* row_count,
+                 std::string* error) {
+  const FileKind* kind = NewKind(k.ext);
+  const std::vector<Column> columns = ColumnsOf(*kind, *kind->layout);
+  std::vector<std::string> header{"RECORD"};
+  std::size_t party_column = columns.size();
+  std::vector<bool> cents(columns.size()), paid_date(columns.size());
+  std::size_t paid_column = columns.size();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    header.push_back(columns[i].name);
+    const std::string base = BaseName(columns[i].name);
+    cents[i] = std::find(k.cents.begin(), k.cents.end(), base) != k.cents.end();
+    if (k.number_column && columns[i].name == k.number_column) {
+      party_column = i;
+      header.push_back(std::string("OLD_") + k.number_column);
+    }
+    if (std::strcmp(kind->ext, ".PRT") == 0 && columns[i].name == "PAID") paid_column = i;
+    paid_date[i] = std::strcmp(kind->ext, ".PRT") == 0 && columns[i].name == "PAID_DATE";
+  }
+  std::string text = CsvLine(header);
+  long rows = 0;
+  RecordStream in(*path, kind->layout->size);
+  std::string value;
+  DayNumber cached_day = kNoDate;
+  std::string cached_date;
+  while (const std::uint8_t* r = in.Next()) {
+    if (in.Number() < kind->headers) continue;
+    if (!Live(rec::GetInt32(r, Field{"", 0, 4, FieldType::Int32}))) continue;
+    AppendNumber(text, in.Number());
+    const bool paid = paid_column == columns.size() || r[columns[paid_column].offset] != 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const Column& c = columns[i];
+      const Field f{"", static_cast<std::uint16_t>(c.offset), c.width, c.type};
+      text += ',';
+      value.clear();
+      switch (c.type) {
+        case FieldType::Date: {
+          const DayNumber day = rec::GetInt32(r, f);
+          if (paid_date[i] && !paid) break;
+          if (day != cached_day) {
+            cached_day = day;
+            cached_date = IsoDate(day);
+          }
+          text += cached_date;
+          break;
+        }
+        case FieldType::Real6: {
+          const Real6 v = rec::GetReal6(r, f);
+          const reconcile::Amount a = reconcile::CentsOfReal6(v);
+          if (cents[i] && a.inexact)
+            text += Hundredth(Real6Text(v));
+          else if (cents[i])
+            AppendCents(text, a.cents);
+          else if (!a.inexact)  // a whole number
+            AppendNumber(text, static_cast<std::int64_t>(a.cents));
+          else
+            text += Real6Text(v);
+          break;
+        }
+        case FieldType::Int32:
+          AppendNumber(text, rec::GetInt32(r, f));
+          break;
+        case FieldType::Byte:
+          AppendNumber(text, r[c.offset]);
+          break;
+        case FieldType::LString:
+          if (c.text_room == 0) {
+            AppendCsvText(text, TextIn(r, f), &value);
+            break;
+          }
+          [[fallthrough]];
+        default:
+          value = ColumnText(r, c);
+          text += CsvField(value);
+          break;
+      }
+      if (i == party_column) {
+        const std::string number(TextIn(r, f));
+        const auto it = old_numbers->find(number);
+        text += ',';
+        if (it != old_numbers->end()) {
+          text += it->second;
+        } else {
+          const std::string t = Trim(number);
+          // Kept numbers are the old number as text.
+          const bool numeric =
+              !t.empty() && t.find_first_not_of("-0123456789") == std::string::npos;
+          if (numeric) text += t;
+        }
+      }
+    }
+    text += "\r\n";
+    ++rows;
+    if (text.size() > (1 << 16)) {
+      std::fwrite(text.data(), 1, text.size(), out);
+      text.clear();
+    }
+  }
+  std::fwrite(text.data(), 1, text.size(), out);
+  if (in.Error()) {
+    *error = "cannot read " + path->string();
+    return false;
+  }
+  *row_count = rows;
+  return true;
+}
+
+// Sets larger than this are written on a thread per file.
+constexpr std::uintmax_t kThreadedBytes = 8u << 20;
+
+}  // namespace
+
 bool WriteCsv(const SetFiles& set, ExportOutput& output, ExportNotes& notes, std::string* error) {
+  struct Job {
+    const CsvKind* kind = nullptr;
+    const fs::path* path = nullptr;
+    std::FILE* out = nullptr;
+    const std::map<std::string, std::string>* old_numbers = nullptr;
+    long rows = 0;
+    std::string error;
+    bool ok = false;
+  };
   std::map<const OldNumbers*, std::map<std::string, std::string>> numbers;
-  std::vector<std::string> counts;
+  std::vector<Job> jobs;
+  std::uintmax_t bytes = 0;
   for (const CsvKind& k : kCsvKinds) {
     const fs::path* path = set.Find(k.ext);
     if (!path) continue;
-    const FileKind* kind = NewKind(k.ext);
     std::FILE* out = output.Open(k.file, error);
     if (!out) return false;
     if (k.numbers && !numbers.count(k.numbers))
       numbers[k.numbers] = PartyNumbers(set, *k.numbers, notes);
-    const std::map<std::string, std::string>* old_numbers =
-        k.numbers ? &numbers[k.numbers] : nullptr;
-
-    const std::vector<Column> columns = ColumnsOf(*kind, *kind->layout);
-    std::vector<std::string> header{"RECORD"};
-    std::size_t party_column = columns.size();
-    std::vector<bool> cents(columns.size()), paid_date(columns.size());
-    std::size_t paid_column = columns.size();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      header.push_back(columns[i].name);
-      const std::string base = BaseName(columns[i].name);
-      cents[i] = std::find(k.cents.begin(), k.cents.end(), base) != k.cents.end();
-      if (k.number_column && columns[i].name == k.number_column) {
-        party_column = i;
-        header.push_back(std::string("OLD_") + k.number_column);
-      }
-      if (std::strcmp(kind->ext, ".PRT") == 0 && columns[i].name == "PAID") paid_column = i;
-      paid_date[i] = std::strcmp(kind->ext, ".PRT") == 0 && columns[i].name == "PAID_DATE";
-    }
-    std::string text = CsvLine(header);
-    long rows = 0;
-    RecordStream in(*path, kind->layout->size);
-    std::vector<std::string> row;
-    while (const std::uint8_t* r = in.Next()) {
-      if (in.Number() < kind->headers) continue;
-      if (!Live(rec::GetInt32(r, Field{"", 0, 4, FieldType::Int32}))) continue;
-      row.clear();
-      row.push_back(std::to_string(in.Number()));
-      const bool paid = paid_column == columns.size() || r[columns[paid_column].offset] != 0;
-      for (std::size_t i = 0; i < columns.size(); ++i) {
-        const Column& c = columns[i];
-        const Field f{"", static_cast<std::uint16_t>(c.offset), c.width, c.type};
-        if (c.type == FieldType::Date) {
-          row.push_back(paid_date[i] && !paid ? "" : IsoDate(rec::GetInt32(r, f)));
-        } else if (c.type == FieldType::Real6 && cents[i]) {
-          const reconcile::Amount a = reconcile::CentsOfReal6(rec::GetReal6(r, f));
-          row.push_back(a.inexact ? Hundredth(Real6Text(rec::GetReal6(r, f))) : CentsText(a.cents));
-        } else {
-          row.push_back(ColumnText(r, c));
-        }
-        if (i == party_column) {
-          const std::string number = row.back();
-          const auto it = old_numbers->find(number);
-          if (it != old_numbers->end()) {
-            row.push_back(it->second);
-          } else {
-            const std::string t = Trim(number);
-            // Kept numbers are the old number as text.
-            const bool numeric =
-                !t.empty() && t.find_first_not_of("-0123456789") == std::string::npos;
-            row.push_back(numeric ? t : "");
-          }
-        }
-      }
-      text += CsvLine(row);
-      ++rows;
-      if (text.size() > (1 << 16)) {
-        std::fwrite(text.data(), 1, text.size(), out);
-        text.clear();
-      }
-    }
-    std::fwrite(text.data(), 1, text.size(), out);
-    if (in.Error()) {
-      *error = "cannot read " + path->string();
-      return false;
-    }
-    counts.push_back(std::string(k.file) + ": " + std::to_string(rows) + " rows from " +
-                     path->filename().string());
+    Job job;
+    job.kind = &k;
+    job.path = path;
+    job.out = out;
+    if (k.numbers) job.old_numbers = &numbers[k.numbers];
+    jobs.push_back(std::move(job));
+    std::error_code ec;
+    bytes += fs::file_size(*path, ec);
+  }
+  auto run = [](Job& j) {
+    j.ok = WriteOneCsv(*j.kind, j.path, j.out, j.old_numbers, &j.rows, &j.error);
+  };
+  if (bytes > kThreadedBytes) {
+    std::vector<std::thread> threads;
+    for (Job& j : jobs) threads.emplace_back(run, std::ref(j));
+    for (std::thread& t : threads) t.join();
+  } else {
+    for (Job& j : jobs) run(j);
   }
   notes.Line("");
   notes.Line("Files written:");
-  for (const std::string& c : counts) notes.Line("  " + c);
+  for (const Job& j : jobs) {
+    if (!j.ok) {
+      *error = j.error;
+      return false;
+    }
+    notes.Line("  " + std::string(j.kind->file) + ": " + std::to_string(j.rows) + " rows from " +
+               j.path->filename().string());
+  }
   return true;
 }
 

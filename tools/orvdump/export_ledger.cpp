@@ -2,8 +2,11 @@
 // G/L lines, the chart's accounts declared, and every batch that does not balance
 // balanced against the conversion differences account, with the difference listed.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "common/layout.h"
 #include "convert/gl/gl_layouts.h"
@@ -19,19 +22,26 @@ namespace {
 using reconcile::Amount;
 using reconcile::RecordStream;
 
-// One G/L line as the export needs it.
+// One G/L line as the export needs it; its texts (PC character set) point into the
+// record, which stays as it is until the next record is read.
 struct Line {
   long record = 0;
   std::int32_t status = 0;
   std::int32_t entry = 0;
   std::uint8_t source = 0;
   DayNumber date = kNoDate;
-  std::string description, ref, text;  // PC character set
+  std::string_view description, ref, text;
   std::int32_t account = 0;
   std::uint8_t dr_cr = 0;
   Amount amount;
   std::uint8_t mark = 0;
 };
+
+// An LString's characters in the record (the length byte clamped to the field).
+std::string_view TextIn(const std::uint8_t* r, const Field& f) {
+  const std::size_t n = std::min<std::size_t>(r[f.offset], f.width - 1u);
+  return std::string_view(reinterpret_cast<const char*>(r + f.offset + 1), n);
+}
 
 void ReadLine(const std::uint8_t* r, long record, Line* l) {
   l->record = record;
@@ -39,9 +49,9 @@ void ReadLine(const std::uint8_t* r, long record, Line* l) {
   l->entry = rec::GetInt32(r, NewGlt::ENTRY_NO);
   l->source = rec::GetByte(r, NewGlt::SOURCE);
   l->date = rec::GetInt32(r, NewGlt::TRANS_DATE);
-  l->description = rec::GetText(r, NewGlt::DESCRIPTION);
-  l->ref = rec::GetText(r, NewGlt::REF_CODE);
-  l->text = rec::GetText(r, NewGlt::LINE_TEXT);
+  l->description = TextIn(r, NewGlt::DESCRIPTION);
+  l->ref = TextIn(r, NewGlt::REF_CODE);
+  l->text = TextIn(r, NewGlt::LINE_TEXT);
   l->account = rec::GetInt32(r, NewGlt::ACCOUNT_NO);
   l->dr_cr = rec::GetByte(r, NewGlt::DR_CR);
   l->amount = reconcile::CentsOfReal6(rec::GetReal6(r, NewGlt::AMOUNT));
@@ -54,14 +64,26 @@ bool Live(const Line& l) { return l.status == 0 || l.status == kStatusRepairedDa
 
 std::string CharText(std::uint8_t c) { return c == 0 ? std::string() : std::string(1, c); }
 
+// The first line of a batch, kept while the batch is written.
+struct BatchHead {
+  std::int32_t entry = 0;
+  DayNumber date = kNoDate;
+  std::string description, ref;
+};
+
 class Writer {
  public:
-  Writer(const ExportRequest& request, const Chart& chart, std::FILE* out, ExportNotes& notes)
+  Writer(const ExportRequest& request, const Chart& chart,
+         const std::set<std::int32_t>& not_in_chart, std::FILE* out, ExportNotes& notes)
       : bean_(request.format == ExportFormat::Beancount),
-        currency_(request.currency),
+        currency_(" " + request.currency),
         chart_(chart),
         out_(out),
-        notes_(notes) {}
+        notes_(notes) {
+    for (const auto& [number, a] : chart.accounts) names_.emplace(number, a.account);
+    for (const std::int32_t number : not_in_chart)
+      names_.emplace(number, std::string(kNotInChartGroup) + ":" + AccountLeaf(number, ""));
+  }
 
   void Header(const std::string& set_name, DayNumber open_date,
               const std::set<std::int32_t>& not_in_chart);
@@ -76,38 +98,59 @@ class Writer {
   __int128 differences = 0;
 
  private:
-  std::string AccountOf(std::int32_t number) const;
+  const std::string& AccountOf(std::int32_t number) const { return names_.at(number); }
   void Open(const Line& first);
-  void Posting(const std::string& account, __int128 cents, const Line& l, const char* why);
+  void Posting(const std::string& account, __int128 cents, const Line& l);
+  void DifferencePosting();
   void Close();
-  void Put(const std::string& s) { buf_ += s; }
+  void Put(std::string_view s) { buf_ += s; }
   void Flush() {
     std::fwrite(buf_.data(), 1, buf_.size(), out_);
     buf_.clear();
   }
-  std::string Tag(const char* key, const std::string& value) const;  // one posting detail
+  // A detail of a posting: "  key: value" after the posting (hledger's tags on its
+  // line) or a metadata line under it (beancount); `value` in the PC character set.
+  void Detail(std::string_view key, std::string_view cp437) {
+    if (bean_) {
+      buf_ += "    ";
+      buf_ += key;
+      buf_ += ": ";
+      AppendBeanString(buf_, cp437);
+      buf_ += '\n';
+    } else {
+      buf_ += ", ";
+      buf_ += key;
+      buf_ += ": ";
+      AppendLedgerText(buf_, cp437, ",");
+    }
+  }
+  void Date(DayNumber day) {
+    if (day != cached_day_) {
+      cached_day_ = day;
+      cached_date_ = IsoDate(day);
+    }
+    buf_ += cached_date_;
+  }
+  void Number(std::int64_t n) {
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, n);
+    buf_.append(b, r.ptr);
+  }
 
   bool bean_;
-  std::string currency_;
+  std::string currency_;  // with a blank in front
   const Chart& chart_;
+  std::map<std::int32_t, std::string> names_;  // account number -> ledger name
   std::FILE* out_;
   ExportNotes& notes_;
   std::string buf_;
   bool open_ = false;
-  Line first_, prev_;
+  BatchHead first_;
+  std::int32_t prev_entry_ = 0;
   __int128 sum_ = 0, batch_debits_ = 0, batch_credits_ = 0;
+  DayNumber cached_day_ = kNoDate - 1;
+  std::string cached_date_;
 };
-
-std::string Writer::AccountOf(std::int32_t number) const {
-  const auto it = chart_.accounts.find(number);
-  if (it != chart_.accounts.end()) return it->second.account;
-  return std::string(kNotInChartGroup) + ":" + AccountLeaf(number, "");
-}
-
-std::string Writer::Tag(const char* key, const std::string& utf8) const {
-  return bean_ ? std::string("    ") + key + ": " + BeanString(utf8) + "\n"
-               : std::string(", ") + key + ": " + utf8;
-}
 
 void Writer::Header(const std::string& set_name, DayNumber open_date,
                     const std::set<std::int32_t>& not_in_chart) {
@@ -121,16 +164,16 @@ void Writer::Header(const std::string& set_name, DayNumber open_date,
   Put(c + "against " + kDifferencesAccount + " (see " + kSummaryFile + ").\n");
   Put(c + "The chart's amounts are kept with each account (chart-balance), not posted.\n\n");
   if (bean_) {
-    Put("option \"title\" " +
-        BeanString(chart_.title_1.empty() ? set_name : LedgerText(chart_.title_1, "")) + "\n");
-    Put("option \"operating_currency\" \"" + currency_ + "\"\n\n");
+    Put("option \"title\" ");
+    AppendBeanString(buf_, chart_.title_1.empty() ? set_name : chart_.title_1);
+    Put("\noption \"operating_currency\" \"" + currency_.substr(1) + "\"\n\n");
   } else {
-    Put("commodity 1000.00 " + currency_ + "\n\n");
+    Put("commodity 1000.00" + currency_ + "\n\n");
   }
   const std::string date = IsoDate(open_date);
   auto declare = [&](const std::string& account, const std::vector<std::string>& tags) {
     if (bean_) {
-      Put(date + " open " + account + " " + currency_ + "\n");
+      Put(date + " open " + account + currency_ + "\n");
       for (const std::string& t : tags) Put("  " + t + "\n");
     } else {
       Put("account " + account + "\n");
@@ -138,8 +181,12 @@ void Writer::Header(const std::string& set_name, DayNumber open_date,
     }
   };
   auto tag = [&](const char* key, const std::string& cp437) {
-    return std::string(key) + ": " +
-           (bean_ ? BeanString(Cp437ToUtf8(cp437)) : LedgerText(cp437, ","));
+    std::string t = std::string(key) + ": ";
+    if (bean_)
+      AppendBeanString(t, cp437);
+    else
+      AppendLedgerText(t, cp437, ",");
+    return t;
   };
   for (const auto& [number, a] : chart_.accounts) {
     std::vector<std::string> tags = {
@@ -165,64 +212,77 @@ void Writer::Header(const std::string& set_name, DayNumber open_date,
 
 void Writer::Open(const Line& l) {
   open_ = true;
-  first_ = l;
+  first_.entry = l.entry;
+  first_.date = l.date < 0 ? DayNumberOf(1, 1, 1980) : l.date;
+  first_.description.assign(l.description);
+  first_.ref.assign(l.ref);
   sum_ = batch_debits_ = batch_credits_ = 0;
   ++batches;
-  const std::string batch = std::to_string(l.entry / 100);
-  const std::string date = IsoDate(l.date < 0 ? DayNumberOf(1, 1, 1980) : l.date);
+  Date(first_.date);
   if (bean_) {
-    Put(date + " * " + BeanString(Cp437ToUtf8(l.description)) + "\n");
-    Put("  batch: " + batch + "\n");
-    if (!l.ref.empty()) Put("  ref: " + BeanString(Cp437ToUtf8(l.ref)) + "\n");
+    Put(" * ");
+    AppendBeanString(buf_, l.description);
+    Put("\n  batch: ");
+    Number(l.entry / 100);
+    Put("\n");
+    if (!l.ref.empty()) {
+      Put("  ref: ");
+      AppendBeanString(buf_, l.ref);
+      Put("\n");
+    }
   } else {
-    Put(date);
-    const std::string code = LedgerText(l.ref, ")");
-    if (!code.empty()) Put(" (" + code + ")");
-    const std::string description = LedgerDescription(l.description);
-    Put(description.empty() ? std::string() : " " + description);
-    Put("  ; batch: " + batch + "\n");
+    if (!l.ref.empty()) {
+      Put(" (");
+      AppendLedgerText(buf_, l.ref, ")");
+      Put(")");
+    }
+    const std::size_t before = buf_.size();
+    Put(" ");
+    AppendLedgerDescription(buf_, l.description);
+    if (buf_.size() == before + 1) buf_.resize(before);  // no description
+    Put("  ; batch: ");
+    Number(l.entry / 100);
+    Put("\n");
   }
 }
 
-void Writer::Posting(const std::string& account, __int128 cents, const Line& l, const char* why) {
-  const std::string amount = CentsText(cents) + " " + currency_;
-  if (!bean_) {
-    Put("    " + account + "  " + amount + "  ; entry: " + std::to_string(l.entry));
-  } else {
-    Put("  " + account + "  " + amount + "\n    entry: " + std::to_string(l.entry) + "\n");
+void Writer::Posting(const std::string& account, __int128 cents, const Line& l) {
+  Put(bean_ ? "  " : "    ");
+  Put(account);
+  Put("  ");
+  AppendCents(buf_, cents);
+  Put(currency_);
+  Put(bean_ ? "\n    entry: " : "  ; entry: ");
+  Number(l.entry);
+  if (bean_) Put("\n");
+  if (l.source) Detail("source", std::string_view(reinterpret_cast<const char*>(&l.source), 1));
+  if (!l.text.empty()) Detail("text", l.text);
+  if (l.mark == 'Y') Detail("marked", "Y");
+  if (l.status == kStatusRepairedDate) Detail("date-repaired", "1980-01-01 stands for no date");
+  if (l.date != first_.date && l.date >= 0) {
+    // hledger takes date: as the posting's own date.
+    Put(bean_ ? "    date: " : ", date:");
+    Date(l.date);
+    if (bean_) Put("\n");
   }
-  auto text = [&](const std::string& cp437) {
-    return bean_ ? Cp437ToUtf8(cp437) : LedgerText(cp437, ",");
-  };
-  if (why) {
-    Put(Tag("conversion-difference", why));
-  } else {
-    if (l.source) Put(Tag("source", text(CharText(l.source))));
-    if (!l.text.empty()) Put(Tag("text", text(l.text)));
-    if (l.mark == 'Y') Put(Tag("marked", "Y"));
-    if (l.status == kStatusRepairedDate) Put(Tag("date-repaired", "1980-01-01 stands for no date"));
-    if (l.date != first_.date && l.date >= 0) {
-      // hledger takes date: as the posting's own date.
-      if (bean_)
-        Put("    date: " + IsoDate(l.date) + "\n");
-      else
-        Put(", date:" + IsoDate(l.date));
-    }
-    if (l.ref != first_.ref) Put(Tag("ref", text(l.ref)));
-  }
+  if (l.ref != first_.ref) Detail("ref", l.ref);
   if (!bean_) Put("\n");
-  if (!why && l.description != first_.description) {
-    if (bean_)
-      Put("    description: " + BeanString(Cp437ToUtf8(l.description)) + "\n");
-    else
-      Put("    ; description: " + LedgerText(l.description, ",") + "\n");
+  if (l.description != first_.description) {
+    if (bean_) {
+      Put("    description: ");
+      AppendBeanString(buf_, l.description);
+    } else {
+      Put("    ; description: ");
+      AppendLedgerText(buf_, l.description, ",");
+    }
+    Put("\n");
   }
 }
 
 void Writer::Add(const Line& l) {
-  if (open_ && StartsNewBatch(first_.entry, prev_.entry, l.entry)) Close();
+  if (open_ && StartsNewBatch(first_.entry, prev_entry_, l.entry)) Close();
   if (!open_) Open(l);
-  prev_ = l;
+  prev_entry_ = l.entry;
   ++lines;
   if (l.amount.inexact) {
     ++inexact;
@@ -245,10 +305,10 @@ void Writer::Add(const Line& l) {
                    ", account " + std::to_string(l.account) + ", " + CentsText(l.amount.cents) +
                    ") is neither a debit nor a credit (DR_CR " + CharText(l.dr_cr) +
                    "): not posted, kept as a comment");
-    const std::string c = bean_ ? "  ; " : "    ; ";
-    Put(c + "not posted: entry " + std::to_string(l.entry) + ", account " +
-        std::to_string(l.account) + ", amount " + CentsText(l.amount.cents) + ", side " +
-        LedgerText(CharText(l.dr_cr), "") + "\n");
+    Put(bean_ ? "  ; " : "    ; ");
+    Put("not posted: entry " + std::to_string(l.entry) + ", account " + std::to_string(l.account) +
+        ", amount " + CentsText(l.amount.cents) + ", side " + LedgerText(CharText(l.dr_cr), "") +
+        "\n");
     return;
   }
   sum_ += cents;
@@ -257,11 +317,28 @@ void Writer::Add(const Line& l) {
     notes_.Problem("G/L line " + std::to_string(l.entry) + " (record " + std::to_string(l.record) +
                    ", " + (l.dr_cr == 'D' ? "debit " : "credit ") + CentsText(l.amount.cents) +
                    ") has account 0: posted to " + kDifferencesAccount);
-    Posting(kDifferencesAccount, cents, l, nullptr);
+    Posting(kDifferencesAccount, cents, l);
     Put(bean_ ? "    account: 0\n" : "    ; account: 0\n");
     return;
   }
-  Posting(AccountOf(l.account), cents, l, nullptr);
+  Posting(AccountOf(l.account), cents, l);
+}
+
+void Writer::DifferencePosting() {
+  Put(bean_ ? "  " : "    ");
+  Put(kDifferencesAccount);
+  Put("  ");
+  AppendCents(buf_, -sum_);
+  Put(currency_);
+  const std::string why =
+      "debits " + CentsText(batch_debits_) + " credits " + CentsText(batch_credits_);
+  if (bean_) {
+    Put("\n    conversion-difference: ");
+    AppendBeanString(buf_, why);
+  } else {
+    Put("  ; conversion-difference: " + why);
+  }
+  Put("\n");
 }
 
 void Writer::Close() {
@@ -270,11 +347,9 @@ void Writer::Close() {
   if (sum_ != 0) {
     ++unbalanced;
     differences -= sum_;
-    const std::string why =
-        "debits " + CentsText(batch_debits_) + " credits " + CentsText(batch_credits_);
-    Posting(kDifferencesAccount, -sum_, first_, why.c_str());
+    DifferencePosting();
     notes_.Problem("batch " + std::to_string(first_.entry / 100) + " (entries " +
-                   std::to_string(first_.entry) + " to " + std::to_string(prev_.entry) + ", " +
+                   std::to_string(first_.entry) + " to " + std::to_string(prev_entry_) + ", " +
                    IsoDate(first_.date) + " " + Cp437ToUtf8(first_.description) +
                    ") does not balance: debits " + CentsText(batch_debits_) + ", credits " +
                    CentsText(batch_credits_) + "; " + CentsText(-sum_) + " posted to " +
@@ -374,7 +449,7 @@ bool WriteLedger(const SetFiles& set, const ExportRequest& request, std::FILE* o
   }
   if (earliest < 0) earliest = DayNumberOf(1, 1, 1980);
 
-  Writer w(request, chart, out, notes);
+  Writer w(request, chart, not_in_chart, out, notes);
   w.Header(set.name, earliest, not_in_chart);
   if (glt) {
     RecordStream in(*glt, NewGlt::kSize);

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBuffer = 1 << 20;
+constexpr std::size_t kBuffer = 256 << 10;
 
 // Whether `inner` is `outer` or lies inside it (both as they exist, links resolved).
 bool Within(const fs::path& inner, const fs::path& outer) {

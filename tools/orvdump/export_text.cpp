@@ -1,5 +1,6 @@
 #include "tools/orvdump/export_text.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/screen/cp437.h"
@@ -15,13 +16,6 @@ bool IsWordByte(std::uint8_t c) {
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   if ((c >= 0x80 && c <= 0x9A) || c == 0x9F || (c >= 0xA0 && c <= 0xA7)) return true;
   return c >= 0xE0 && c <= 0xEE && c != 0xEC;
-}
-
-std::string Trimmed(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\0')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
-  return std::string(s.substr(b, e - b));
 }
 
 void AppendMapped(std::string& out, std::uint8_t c, std::string_view stops) {
@@ -77,18 +71,52 @@ std::string AccountLeaf(std::int32_t number, std::string_view name) {
   return out;
 }
 
+namespace {
+
+std::string_view TrimmedView(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\0')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
+  return s.substr(b, e - b);
+}
+
+bool Holds(std::string_view set, std::uint8_t c) {
+  for (const char s : set)
+    if (static_cast<std::uint8_t>(s) == c) return true;
+  return false;
+}
+
+void AppendMappedText(std::string& out, std::string_view t, std::string_view first_stops,
+                      std::string_view stops) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(t[i]);
+    if (c >= 0x20 && c < 0x7F && !Holds(stops, c) && (i != 0 || !Holds(first_stops, c))) {
+      out += static_cast<char>(c);  // the common case: printable ASCII
+      continue;
+    }
+    AppendMapped(out, c, i == 0 ? first_stops : stops);
+  }
+}
+
+}  // namespace
+
+void AppendLedgerText(std::string& out, std::string_view cp437, std::string_view stops) {
+  AppendMappedText(out, TrimmedView(cp437), stops, stops);
+}
+
+void AppendLedgerDescription(std::string& out, std::string_view cp437) {
+  AppendMappedText(out, TrimmedView(cp437), ";*!(", ";");
+}
+
 std::string LedgerText(std::string_view cp437, std::string_view stops) {
-  const std::string t = Trimmed(cp437);
   std::string out;
-  for (const char ch : t) AppendMapped(out, static_cast<std::uint8_t>(ch), stops);
+  AppendLedgerText(out, cp437, stops);
   return out;
 }
 
 std::string LedgerDescription(std::string_view cp437) {
-  const std::string t = Trimmed(cp437);
   std::string out;
-  for (std::size_t i = 0; i < t.size(); ++i)
-    AppendMapped(out, static_cast<std::uint8_t>(t[i]), i == 0 ? ";*!(" : ";");
+  AppendLedgerDescription(out, cp437);
   return out;
 }
 
@@ -101,27 +129,77 @@ std::string BeanString(std::string_view s) {
   return out + "\"";
 }
 
-std::string CentsText(__int128 cents) {
+void AppendBeanString(std::string& out, std::string_view cp437) {
+  out += '"';
+  for (const char ch : cp437) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (c == '"' || c == '\\') out += '\\';
+    if (c >= 0x20 && c < 0x7F)
+      out += ch;
+    else
+      AppendUtf8(out, c == 0 ? U' ' : Cp437ToUnicode(c));
+  }
+  out += '"';
+}
+
+void AppendCents(std::string& out, __int128 cents) {
+  char buf[48];
+  char* p = buf + sizeof buf;
   const bool negative = cents < 0;
   unsigned __int128 u = negative ? -static_cast<unsigned __int128>(cents) : cents;
-  const int fraction = static_cast<int>(u % 100);
-  u /= 100;
-  std::string whole;
-  do {
-    whole.insert(whole.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
-    u /= 10;
-  } while (u != 0);
-  char tail[4];
-  std::snprintf(tail, sizeof tail, ".%02d", fraction);
-  return (negative ? "-" : "") + whole + tail;
+  auto digits = [&p](auto v, bool point) {  // v in 64 bits: no 128-bit division
+    for (int i = 0; point && i < 2; ++i) {
+      *--p = static_cast<char>('0' + static_cast<int>(v % 10));
+      v /= 10;
+    }
+    if (point) *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(v % 10));
+      v /= 10;
+    } while (v != 0);
+  };
+  if (u <= UINT64_MAX) {
+    digits(static_cast<std::uint64_t>(u), true);
+  } else {
+    for (int i = 0; i < 2; ++i) {
+      *--p = static_cast<char>('0' + static_cast<int>(u % 10));
+      u /= 10;
+    }
+    *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(u % 10));
+      u /= 10;
+    } while (u != 0);
+  }
+  if (negative) *--p = '-';
+  out.append(p, static_cast<std::size_t>(buf + sizeof buf - p));
+}
+
+std::string CentsText(__int128 cents) {
+  std::string out;
+  AppendCents(out, cents);
+  return out;
 }
 
 std::string IsoDate(DayNumber day) {
   if (day < 0) return "";
   const Date d = DateOfDayNumber(day);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year, d.month, d.day);
-  return buf;
+  if (d.year > 9999) {
+    char wide[32];
+    std::snprintf(wide, sizeof wide, "%d-%02d-%02d", d.year, d.month, d.day);
+    return wide;
+  }
+  char buf[10] = {static_cast<char>('0' + d.year / 1000 % 10),
+                  static_cast<char>('0' + d.year / 100 % 10),
+                  static_cast<char>('0' + d.year / 10 % 10),
+                  static_cast<char>('0' + d.year % 10),
+                  '-',
+                  static_cast<char>('0' + d.month / 10),
+                  static_cast<char>('0' + d.month % 10),
+                  '-',
+                  static_cast<char>('0' + d.day / 10),
+                  static_cast<char>('0' + d.day % 10)};
+  return std::string(buf, sizeof buf);
 }
 
 }  // namespace orv::dump

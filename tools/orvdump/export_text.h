@@ -38,11 +38,18 @@ std::string LedgerText(std::string_view cp437, std::string_view stops);
 // (which would read as a status or a code).
 std::string LedgerDescription(std::string_view cp437);
 
+// The same, appended to `out`.
+void AppendLedgerText(std::string& out, std::string_view cp437, std::string_view stops);
+void AppendLedgerDescription(std::string& out, std::string_view cp437);
+
 // beancount: a string literal with its quotes, \" and \\ escaped.
 std::string BeanString(std::string_view utf8);
+// The same of a text in the PC character set, as UTF-8, appended to `out`.
+void AppendBeanString(std::string& out, std::string_view cp437);
 
 // Cents as a decimal with two places: "-1234.56", "0.00".
 std::string CentsText(__int128 cents);
+void AppendCents(std::string& out, __int128 cents);
 // A day number as YYYY-MM-DD; "" for no date.
 std::string IsoDate(DayNumber day);
 
