@@ -1,6 +1,6 @@
 // orvdump --export through the built programs and the real readers of each format:
-// hledger checks the journal, bean-check the beancount file, Python's csv module the
-// CSV files; the per-account totals of hledger and beancount are compared with the
+// hledger (and ledger) check the journal, bean-check the beancount file, Python's csv
+// module the CSV files; the per-account totals of hledger and beancount are compared with the
 // totals of the G/L lines read from the record dump of the same set.
 #include <gtest/gtest.h>
 
@@ -88,12 +88,17 @@ std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text)
   return rows;
 }
 
-// "-1234.56" (with any text after a blank) in cents.
+// "-1234.56", "-1234.5" or "-1234" (with any text after a blank) in cents.
 std::int64_t CentsOf(std::string t) {
   while (!t.empty() && t.front() == ' ') t.erase(0, 1);
   t = t.substr(0, t.find(' '));
-  const std::size_t dot = t.find('.');
-  EXPECT_TRUE(dot != std::string::npos && t.size() - dot == 3) << t;
+  std::size_t dot = t.find('.');
+  if (dot == std::string::npos) {
+    dot = t.size();
+    t += '.';
+  }
+  EXPECT_LE(t.size() - dot, 3u) << t;
+  while (t.size() - dot < 3) t += '0';
   t.erase(dot, 1);
   return std::stoll(t);
 }
@@ -146,6 +151,23 @@ ReaderTotals HledgerTotals(const std::string& hledger, const fs::path& journal) 
   EXPECT_EQ(r.exit_code, 0) << r.out;
   std::vector<std::pair<std::string, std::string>> rows;
   for (const auto& row : CsvRows(r.out)) rows.emplace_back(row.at("account"), row.at("balance"));
+  return SplitTotals(rows);
+}
+
+ReaderTotals LedgerTotals(const std::string& ledger, const fs::path& journal) {
+  const ProgramRun r =
+      RunBuilt(ledger,
+               {"-f", journal.string(), "--strict", "--pedantic", "--flat", "--no-total",
+                "--balance-format", "%(account)|%(quantity(display_total))\n", "balance"},
+               journal.parent_path(), "");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::stringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t bar = line.find('|');
+    EXPECT_NE(bar, std::string::npos) << line;  // a warning of the strict checks
+    if (bar != std::string::npos) rows.emplace_back(line.substr(0, bar), line.substr(bar + 1));
+  }
   return SplitTotals(rows);
 }
 
@@ -209,6 +231,8 @@ void CheckLedgerExports(const fs::path& set_dir, const fs::path& out_dir) {
       RunBuilt(hledger, {"-f", journal.string(), "--strict", "check", "accounts"}, out_dir, "");
   EXPECT_EQ(check.exit_code, 0) << check.out;
   ExpectTrialBalance(expected, HledgerTotals(hledger, journal), "hledger");
+  if (const std::string ledger = OnPath("ledger"); !ledger.empty())
+    ExpectTrialBalance(expected, LedgerTotals(ledger, journal), "ledger");
 
   const ProgramRun b = Orvdump(
       {"--export", "beancount", "--output", (out_dir / "b").string(), "ACME", set_dir.string()},

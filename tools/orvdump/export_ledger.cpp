@@ -168,7 +168,14 @@ void Writer::Header(const std::string& set_name, DayNumber open_date,
     AppendBeanString(buf_, chart_.title_1.empty() ? set_name : chart_.title_1);
     Put("\noption \"operating_currency\" \"" + currency_.substr(1) + "\"\n\n");
   } else {
-    Put("commodity 1000.00" + currency_ + "\n\n");
+    // The commodity with two decimals, and the tags: declared as both hledger and
+    // ledger read them, so that their strict checks pass.
+    Put("commodity" + currency_ + "\n  format 1000.00" + currency_ + "\n\n");
+    for (const char* t : {"number", "name", "chart-type", "chart-balance", "also-named", "note",
+                          "batch", "entry", "source", "text", "marked", "date-repaired", "date",
+                          "ref", "description", "account", "conversion-difference"})
+      Put(std::string("tag ") + t + "\n");
+    Put("\n");
   }
   const std::string date = IsoDate(open_date);
   auto declare = [&](const std::string& account, const std::vector<std::string>& tags) {
