@@ -1,5 +1,6 @@
-// orvdump: prints the records of an old or new file of a data set as text, and sums up
-// a data set before and after its conversion so that one can see the books balance.
+// orvdump: prints the records of an old or new file of a data set as text, sums up a
+// data set before and after its conversion so that one can see the books balance, and
+// exports the converted books in open formats.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,9 +76,30 @@ constexpr char kHelp[] =
     "  payroll earnings, gross pay, deductions, the slot-6 tax, employer amounts and\n"
     "  slot wages; employee amounts; customer amounts; counts of records and batches.\n"
     "\n"
+    "Export (--export FORMAT --output DIR NAME [SETDIR]):\n"
+    "  The converted set NAME in SETDIR (default the current folder) in an open format,\n"
+    "  written into DIR (made when missing; never the set's folder, never over a file):\n"
+    "  --export journal    books.journal for hledger and ledger: the chart's accounts\n"
+    "                      declared (GROUP:NUMBER-NAME-WORDS, the group from the type\n"
+    "                      letter), one transaction per batch of G/L lines with its\n"
+    "                      date, reference, description and entry numbers, in cents\n"
+    "                      exactly:   hledger -f DIR/books.journal balance\n"
+    "  --export beancount  books.beancount, the same books:   bean-check DIR/books.beancount\n"
+    "  --export csv        one UTF-8 CSV per kind (accounts, gl-lines, vendors, customers,\n"
+    "                      ap-items, ar-items, employees, pays): a header row, one row per\n"
+    "                      live record, ISO dates, money as decimals, old vendor and\n"
+    "                      customer numbers beside the new ones; for a spreadsheet\n"
+    "  --currency CODE     the commodity of the journal and beancount amounts (USD)\n"
+    "  A batch whose debits and credits differ is balanced against the account\n"
+    "  Equity:Conversion-Differences and listed on standard error and in\n"
+    "  DIR/export-summary.txt; the chart's amounts are kept with the accounts, not\n"
+    "  posted. An old or half-converted set is refused. See orvdump(1).\n"
+    "\n"
     "Exit status: 0 done (a comparison: every check balances); 1 a comparison with a\n"
     "check that does not balance, or a file of the set that could not be read or told\n"
-    "apart; 2 wrong arguments, or a FILE that cannot be read or has no known layout.\n";
+    "apart, or an export not done (nothing of it is left); 2 wrong arguments, or a FILE\n"
+    "that cannot be read or has no known layout, or an export refused (nothing\n"
+    "written).\n";
 
 const orv::CommandLineRules kCommandLine{
     .installed_name = "orvdump",
