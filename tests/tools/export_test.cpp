@@ -448,6 +448,20 @@ TEST(ExportRefuses, OldSetsAndOutputFoldersThatWouldOverwrite) {
   }
   EXPECT_EQ(TakeSnapshot(dir), before);
 
+  // A new file cut short: the books would not be whole.
+  ScratchDir cut;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) fs::copy_file(e.path(), cut / e.path().filename().string());
+  Bytes glt = cut.Read("ACME.GLT");
+  glt.resize(glt.size() - 10);
+  cut.Write("ACME.GLT", glt);
+  r = Orvdump(
+      {"--export", "journal", "--output", (out / "z").string(), "ACME", cut.path().string()},
+      out.path());
+  EXPECT_EQ(r.exit_code, 2) << r.out;
+  EXPECT_NE(r.out.find("cannot be read as the new version's files"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(out / "z"));
+
   // A set whose conversion has not finished.
   std::ofstream(dir / "ACME.orv-backup" / "state", std::ios::trunc) << "in progress\nnow\n";
   r = Orvdump({"--export", "journal", "--output", (out / "y").string(), "ACME", dir.string()},

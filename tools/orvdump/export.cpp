@@ -60,7 +60,7 @@ std::string FindSet(const ExportRequest& request, SetFiles* set) {
   std::vector<std::string> names;
   std::string error;
   if (!reconcile::SetFilesIn(request.set_dir, request.set_name, &names, &error)) return error;
-  std::vector<std::string> old_files;
+  std::vector<std::string> old_files, unclear;
   for (const std::string& name : names) {
     const std::string ext = Upper(ExtensionOf(name));
     if (ext == ".TAX") continue;  // the withholding tables are not exported
@@ -68,24 +68,35 @@ std::string FindSet(const ExportRequest& request, SetFiles* set) {
       old_files.push_back(name);
       continue;
     }
-    IdentifyOptions options;
-    options.set_name = request.set_name;
-    options.side = Side::New;
     const fs::path path = request.set_dir / name;
-    if (!Candidates(name, options).empty()) {
+    // Whether the file suits the new and the old version's layout of its name, and why
+    // not where it suits neither.
+    std::string why_not;
+    auto suits = [&](Side side) {
+      IdentifyOptions options;
+      options.set_name = request.set_name;
+      options.side = side;
+      if (Candidates(name, options).empty()) return false;
       const Identification id = IdentifyByItsStart(path, options);
-      if (id.kind && id.warning.empty()) {
-        set->by_ext[ext] = path;
-        continue;
-      }
-    }
-    options.side = Side::Old;
-    if (!Candidates(name, options).empty()) {
-      const Identification id = IdentifyByItsStart(path, options);
-      if (id.kind && id.warning.empty()) {
-        if (!KeptOldFile(ext)) old_files.push_back(name);
-        continue;
-      }
+      if (id.kind && id.warning.empty()) return true;
+      if (why_not.empty()) why_not = id.kind ? id.warning : id.error;
+      return false;
+    };
+    const bool is_new = suits(Side::New);
+    const bool is_old = suits(Side::Old);
+    if (is_new && is_old && state.state != SetState::kDone) {
+      // Both layouts fit its records: only a finished conversion here says which.
+      unclear.push_back(name +
+                        " fits both the old and the new layout, and no finished "
+                        "conversion of the set says which it is");
+    } else if (is_new) {
+      if (const auto [it, added] = set->by_ext.emplace(ext, path); !added)
+        return "the set has two files " + it->second.filename().string() + " and " + name +
+               ", names that differ only in the case of their letters: keep one";
+    } else if (is_old) {
+      if (!KeptOldFile(ext)) old_files.push_back(name);
+    } else if (!why_not.empty()) {
+      unclear.push_back(why_not);
     }
   }
   if (!old_files.empty()) {
@@ -94,6 +105,13 @@ std::string FindSet(const ExportRequest& request, SetFiles* set) {
                       ": it holds files of the old version:";
     for (const std::string& n : old_files) why += " " + n;
     return why + "; convert it first (convert --set " + request.set_name + " DIR)";
+  }
+  if (!unclear.empty()) {
+    std::string why = "files of the set " + request.set_name +
+                      " cannot be read as the new "
+                      "version's files, so the books would not be whole:";
+    for (const std::string& u : unclear) why += "\n  " + u;
+    return why;
   }
   if (set->by_ext.empty())
     return "no file of a converted set " + request.set_name + " is in " + request.set_dir.string();
