@@ -145,7 +145,7 @@ std::string Hundredth(std::string s) {
                     digits.substr(static_cast<std::size_t>(shifted));
   while (out.back() == '0' && out.size() - out.find('.') > 3) out.pop_back();
   while (out.size() - out.find('.') < 3) out += '0';
-  return (negative ? "-" : "") + out;
+  return negative ? out.insert(0, 1, '-') : out;
 }
 
 void AppendNumber(std::string& out, std::int64_t n) {

@@ -55,8 +55,10 @@ std::string GroupOfType(std::uint8_t type) {
 }
 
 std::string AccountLeaf(std::int32_t number, std::string_view name) {
-  std::string out = number < 0 ? "N" + std::to_string(-static_cast<std::int64_t>(number))
-                               : std::to_string(number);
+  // Built by appending: g++ 12 at -O3 warns on "N" + a string (-Wrestrict).
+  std::string out;
+  if (number < 0) out += 'N';
+  out += std::to_string(number < 0 ? -static_cast<std::int64_t>(number) : number);
   bool gap = true;  // a "-" goes before the next word
   for (const char ch : name) {
     const auto c = static_cast<std::uint8_t>(ch);
@@ -88,13 +90,19 @@ bool Holds(std::string_view set, std::uint8_t c) {
 
 void AppendMappedText(std::string& out, std::string_view t, std::string_view first_stops,
                       std::string_view stops) {
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const auto c = static_cast<std::uint8_t>(t[i]);
-    if (c >= 0x20 && c < 0x7F && !Holds(stops, c) && (i != 0 || !Holds(first_stops, c))) {
-      out += static_cast<char>(c);  // the common case: printable ASCII
-      continue;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    // The common case, printable ASCII that ends no field, is copied a run at a time.
+    std::size_t run = i;
+    while (run < t.size()) {
+      const auto c = static_cast<std::uint8_t>(t[run]);
+      if (c < 0x20 || c >= 0x7F || Holds(stops, c) || (run == 0 && Holds(first_stops, c))) break;
+      ++run;
     }
-    AppendMapped(out, c, i == 0 ? first_stops : stops);
+    out.append(t.data() + i, run - i);
+    if (run == t.size()) break;
+    AppendMapped(out, static_cast<std::uint8_t>(t[run]), run == 0 ? first_stops : stops);
+    i = run + 1;
   }
 }
 
