@@ -67,6 +67,7 @@ std::string CharText(std::uint8_t c) { return c == 0 ? std::string() : std::stri
 // The first line of a batch, kept while the batch is written.
 struct BatchHead {
   std::int32_t entry = 0;
+  std::uint8_t source = 0;
   DayNumber date = kNoDate;
   std::string description, ref;
 };
@@ -220,6 +221,7 @@ void Writer::Header(const std::string& set_name, DayNumber open_date,
 void Writer::Open(const Line& l) {
   open_ = true;
   first_.entry = l.entry;
+  first_.source = l.source;
   first_.date = l.date < 0 ? DayNumberOf(1, 1, 1980) : l.date;
   first_.description.assign(l.description);
   first_.ref.assign(l.ref);
@@ -232,6 +234,11 @@ void Writer::Open(const Line& l) {
     Put("\n  batch: ");
     Number(l.entry / 100);
     Put("\n");
+    if (l.source) {
+      Put("  source: ");
+      AppendBeanString(buf_, std::string_view(reinterpret_cast<const char*>(&l.source), 1));
+      Put("\n");
+    }
     if (!l.ref.empty()) {
       Put("  ref: ");
       AppendBeanString(buf_, l.ref);
@@ -249,6 +256,10 @@ void Writer::Open(const Line& l) {
     if (buf_.size() == before + 1) buf_.resize(before);  // no description
     Put("  ; batch: ");
     Number(l.entry / 100);
+    if (l.source) {
+      Put(", source: ");
+      AppendLedgerText(buf_, std::string_view(reinterpret_cast<const char*>(&l.source), 1), ",");
+    }
     Put("\n");
   }
 }
@@ -262,7 +273,8 @@ void Writer::Posting(const std::string& account, __int128 cents, const Line& l) 
   Put(bean_ ? "\n    entry: " : "  ; entry: ");
   Number(l.entry);
   if (bean_) Put("\n");
-  if (l.source) Detail("source", std::string_view(reinterpret_cast<const char*>(&l.source), 1));
+  if (l.source != first_.source)
+    Detail("source", std::string_view(reinterpret_cast<const char*>(&l.source), l.source ? 1 : 0));
   if (!l.text.empty()) Detail("text", l.text);
   if (l.mark == 'Y') Detail("marked", "Y");
   if (l.status == kStatusRepairedDate) Detail("date-repaired", "1980-01-01 stands for no date");
@@ -363,7 +375,9 @@ void Writer::Close() {
                    kDifferencesAccount);
   }
   Put("\n");
-  if (buf_.size() > (1 << 16)) Flush();
+  // Written in pieces larger than the file's buffer, which then passes them on as they
+  // are, without a copy.
+  if (buf_.size() > (1 << 20)) Flush();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/orvdump/export_text.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -96,7 +97,9 @@ void AppendMappedText(std::string& out, std::string_view t, std::string_view fir
     std::size_t run = i;
     while (run < t.size()) {
       const auto c = static_cast<std::uint8_t>(t[run]);
-      if (c < 0x20 || c >= 0x7F || Holds(stops, c) || (run == 0 && Holds(first_stops, c))) break;
+      if (c < 0x20 || c >= 0x7F) break;
+      // Only punctuation ends a field: letters, digits and blanks go on at once.
+      if (std::ispunct(c) && (Holds(stops, c) || (run == 0 && Holds(first_stops, c)))) break;
       ++run;
     }
     out.append(t.data() + i, run - i);
