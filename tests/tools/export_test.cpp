@@ -378,16 +378,18 @@ TEST(ExportFixture, NamesTextsAndLinesThatDoNotBalanceAreKept) {
   EXPECT_NE(journal.find("account Equity:Type-X:N9-MINUS-NINE"), std::string::npos);
   EXPECT_NE(journal.find("account Equity:Subtotal-Lines:1299-TOTAL"), std::string::npos);
   EXPECT_NE(journal.find("account Equity:Not-In-Chart:7777"), std::string::npos);
-  EXPECT_NE(journal.find("1988-03-01 (A\uff09B) \uff08NOTE) RENT\uff1b MARCH  ; batch: 1, source: G\n"),
-            std::string::npos);
+  EXPECT_NE(
+      journal.find("1988-03-01 (A\uff09B) \uff08NOTE) RENT\uff1b MARCH  ; batch: 1, source: G\n"),
+      std::string::npos);
   EXPECT_NE(journal.find("date:1988-03-02"), std::string::npos);
-  EXPECT_EQ(Occurrences(journal, "; batch: 3,"), 1u);            // the long batch stays one
+  EXPECT_EQ(Occurrences(journal, "; batch: 3,"), 1u);             // the long batch stays one
   EXPECT_EQ(Occurrences(journal, "conversion-difference:"), 1u);  // batch 2 only
   EXPECT_NE(journal.find("Equity:Conversion-Differences  -15.00 USD  ; entry: 202"),
             std::string::npos);  // the line of account 0, kept with its amount
 
   const std::string bean = ReadText(out / "b" / "books.beancount");
-  EXPECT_NE(bean.find("* \"(NOTE) RENT; MARCH\"\n  batch: 1\n  source: \"G\"\n  ref: \"A)B\"\n"), std::string::npos);
+  EXPECT_NE(bean.find("* \"(NOTE) RENT; MARCH\"\n  batch: 1\n  source: \"G\"\n  ref: \"A)B\"\n"),
+            std::string::npos);
   EXPECT_NE(bean.find("name: \"CAF\u00c9 \u00dcBER: CASH  (1)\""), std::string::npos);
 
   // The difference is listed on standard error and in the summary.
