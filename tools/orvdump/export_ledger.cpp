@@ -445,7 +445,6 @@ bool WriteLedger(const SetFiles& set, const ExportRequest& request, std::FILE* o
   std::int32_t header_batches = 0;
   if (glt) {
     RecordStream in(*glt, NewGlt::kSize);
-    Line l;
     while (const std::uint8_t* r = in.Next()) {
       if (in.Number() == 0) {
         header_batches = rec::GetInt32(r, GltHeader::BATCH_COUNT);
