@@ -270,6 +270,10 @@ void CheckCsvExport(const fs::path& set_dir, const fs::path& out_dir) {
       {"customers.csv", "ACME.ARA"}, {"ap-items.csv", "ACME.APT"}, {"ar-items.csv", "ACME.ART"},
       {"employees.csv", "ACME.PRA"}, {"pays.csv", "ACME.PRT"}};
   for (const auto& [csv, file] : kFiles) {
+    if (!fs::exists(set_dir / file)) {
+      EXPECT_FALSE(rows.count(csv)) << csv;
+      continue;
+    }
     const ProgramRun dump = Orvdump({"--new", "--format", "csv", file}, set_dir);
     ASSERT_EQ(dump.exit_code, 0) << dump.out;
     long live = 0;
@@ -386,6 +390,15 @@ TEST(ExportFixture, NamesTextsAndLinesThatDoNotBalanceAreKept) {
   EXPECT_EQ(Occurrences(journal, "conversion-difference:"), 1u);  // batch 2 only
   EXPECT_NE(journal.find("Equity:Conversion-Differences  -15.00 USD  ; entry: 202"),
             std::string::npos);  // the line of account 0, kept with its amount
+
+  CheckCsvExport(f.set.path(), out.path());
+  const std::string accounts = ReadText(out / "c" / "accounts.csv");
+  EXPECT_NE(accounts.find(",1000,CAF\u00c9 \u00dcBER: CASH  (1),A,123.45,"), std::string::npos)
+      << accounts;
+  EXPECT_NE(accounts.find(",1010,\"PETTY, STORE 2\",A,2.00,"), std::string::npos);
+  EXPECT_NE(ReadText(out / "c" / "gl-lines.csv")
+                .find(",101,G,1988-03-01,(NOTE) RENT; MARCH,A)B,TEXT,1000,D,100.00,\" \"\r\n"),
+            std::string::npos);
 
   const std::string bean = ReadText(out / "b" / "books.beancount");
   EXPECT_NE(bean.find("* \"(NOTE) RENT; MARCH\"\n  batch: 1\n  source: \"G\"\n  ref: \"A)B\"\n"),
