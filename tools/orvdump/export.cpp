@@ -152,7 +152,7 @@ bool ValidCurrency(const std::string& code) {
   return true;
 }
 
-int RunExport(const ExportRequest& request, std::ostream& err) {
+int RunExport(const ExportRequest& request, std::ostream& out, std::ostream& err) {
   SetFiles set;
   if (const std::string why = FindSet(request, &set); !why.empty()) {
     err << "orvdump: " << why << "\n";
@@ -199,12 +199,12 @@ int RunExport(const ExportRequest& request, std::ostream& err) {
   ExportNotes notes(err, summary);
   bool ok = false;
   if (ledger) {
-    std::FILE* out = output.Open(names.front(), &error);
-    if (!out) {
+    std::FILE* file = output.Open(names.front(), &error);
+    if (!file) {
       err << "orvdump: " << error << "\n";
       return 1;
     }
-    ok = WriteLedger(set, request, out, notes);
+    ok = WriteLedger(set, request, file, notes);
   } else {
     ok = WriteCsv(set, output, notes, &error);
     if (!ok && !error.empty()) err << "orvdump: " << error << "\n";
@@ -215,6 +215,16 @@ int RunExport(const ExportRequest& request, std::ostream& err) {
     err << "orvdump: " << why << "\n";
     return 1;
   }
+  out << "Exported " << request.set_name << " into " << request.output.string() << ":";
+  for (const std::string& n : names) out << " " << n;
+  out << "\n";
+  if (notes.problems() > 0)
+    out << notes.problems() << (notes.problems() == 1 ? " problem" : " problems")
+        << " found, each listed in " << (request.output / kSummaryFile).string()
+        << (ledger ? " (a batch that does not balance is balanced against "
+                     "Equity:Conversion-Differences)"
+                   : "")
+        << "\n";
   return 0;
 }
 

@@ -24,8 +24,9 @@ inline constexpr char kBeancountFile[] = "books.beancount";
 inline constexpr char kSummaryFile[] = "export-summary.txt";
 
 // Runs the export; returns the exit status (0 done, 1 not done, 2 refused with nothing
-// written). Errors and the batches that do not balance go to `err`.
-int RunExport(const ExportRequest& request, std::ostream& err);
+// written). Errors and the batches that do not balance go to `err`, the files written
+// to `out`.
+int RunExport(const ExportRequest& request, std::ostream& out, std::ostream& err);
 
 // Whether a commodity name suits every format: 2 to 24 characters, capital letters and
 // digits (and ' . _ - inside), starting with a letter.

@@ -188,7 +188,7 @@ int Export(const orv::CommandLine& line) {
   request.set_name = operands[0];
   if (request.set_name.empty()) return line.UsageError("the set's NAME is empty");
   if (operands.size() == 2) request.set_dir = operands[1];
-  return RunExport(request, std::cerr);
+  return RunExport(request, std::cout, std::cerr);
 }
 
 }  // namespace
