@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(EveryOption, SampleSetExport,
 // A converted set's new files written from field values: names and texts that the ledger
 // syntaxes cannot hold as they stand, an account number twice, a type letter the groups
 // do not know, lines of account 0 and of an account outside the chart, a batch that does
-// not balance and a batch of 150 lines that balances only as a whole.
+// not balance, a batch of 150 lines that balances only as a whole and one of 99 lines.
 struct Fixture {
   ScratchDir set;
   std::vector<Bytes> glt{Bytes(NewGlt::kSize, 0)};
@@ -305,7 +305,7 @@ struct Fixture {
          Account(2000, "PAYABLES", 'L', -500), Account(-9, "MINUS NINE", 'X', 0),
          Account(1299, "TOTAL", '1', 0), Account(4000, "SALES", 'I', 0)});
     Bytes h(NewGlt::kSize, 0);
-    rec::SetInt32(h.data(), GltHeader::BATCH_COUNT, 4);
+    rec::SetInt32(h.data(), GltHeader::BATCH_COUNT, 6);
     glt[0] = h;
     set.WriteRecords("ACME.GLT", glt);
   }
@@ -329,6 +329,12 @@ TEST(ExportFixture, NamesTextsAndLinesThatDoNotBalanceAreKept) {
   // Batch 4 (entries from 401, below the last of batch 3): balances.
   f.Line(401, 5, "NEXT", "", 1000, 'D', 1);
   f.Line(402, 5, "NEXT", "", 4000, 'C', 1);
+  // Batch 5 of 99 lines (501 to 599), then batch 6 from 601: two batches.
+  for (int line = 1; line <= 99; ++line)
+    f.Line(500 + line, 6, "FULL BATCH", "", line == 99 ? 4000 : 1000, line == 99 ? 'C' : 'D',
+           line == 99 ? 98 : 1);
+  f.Line(601, 7, "AFTER IT", "", 1000, 'D', 2);
+  f.Line(602, 7, "AFTER IT", "", 4000, 'C', 2);
   f.Write();
   ScratchDir out;
   CheckLedgerExports(f.set.path(), out.path());
@@ -344,6 +350,8 @@ TEST(ExportFixture, NamesTextsAndLinesThatDoNotBalanceAreKept) {
       journal.find("1988-03-01 (A\uff09B) \uff08NOTE) RENT\uff1b MARCH  ; batch: 1, source: G\n"),
       std::string::npos);
   EXPECT_NE(journal.find("date:1988-03-02"), std::string::npos);
+  EXPECT_EQ(Occurrences(journal, "; batch: 5,"), 1u);  // 99 lines, then the next batch
+  EXPECT_EQ(Occurrences(journal, "; batch: 6,"), 1u);
   EXPECT_EQ(Occurrences(journal, "; batch: 3,"), 1u);             // the long batch stays one
   EXPECT_EQ(Occurrences(journal, "conversion-difference:"), 1u);  // batch 2 only
   EXPECT_NE(journal.find("Equity:Conversion-Differences  -15.00 USD  ; entry: 202"),
@@ -378,7 +386,7 @@ TEST(ExportFixture, NamesTextsAndLinesThatDoNotBalanceAreKept) {
   const std::string summary = ReadText(out / "again" / "export-summary.txt");
   EXPECT_NE(summary.find("batch 2 (entries 201 to 204"), std::string::npos);
   EXPECT_NE(summary.find("Batches that do not balance: 1; -3.00 posted"), std::string::npos);
-  EXPECT_NE(summary.find("in 4 transactions (one per batch; the file's header counts 4"),
+  EXPECT_NE(summary.find("in 6 transactions (one per batch; the file's header counts 6"),
             std::string::npos)
       << summary;
   EXPECT_NE(summary.find("account 1010 stands twice in the chart"), std::string::npos);
