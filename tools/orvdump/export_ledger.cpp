@@ -205,7 +205,7 @@ void Writer::Header(const std::string& set_name, DayNumber open_date,
     };
     for (const ChartAccount::Other& o : a.others)
       tags.push_back(tag("also-named", o.name + " (chart record " + std::to_string(o.record) +
-                                           ", type " + CharText(o.type) + ", chart-balance " +
+                                           "; type " + CharText(o.type) + "; chart-balance " +
                                            CentsText(o.balance.cents) + ")"));
     declare(a.account, tags);
   }
