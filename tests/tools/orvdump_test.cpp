@@ -20,6 +20,7 @@
 #include "convert/ar/ar_layouts.h"
 #include "convert/gl/gl_layouts.h"
 #include "convert/payroll/prt_layout.h"
+#include "csv_reader.h"
 #include "json_reader.h"
 #include "support/converted_set.h"
 #include "support/run_program.h"
@@ -458,32 +459,6 @@ TEST(OrvdumpSummary, FractionsOfCentsAreRoundedAndMarked) {
       {"--summary", "--before", before.path().string(), "--after", after.path().string(), "ACME"},
       before.path());
   EXPECT_NE(text.out.find("10.01~"), std::string::npos) << text.out;
-}
-
-// A CSV line's fields (quoted fields with doubled quotes).
-std::vector<std::string> CsvFields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        out.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        out.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      out.emplace_back();
-    } else {
-      out.back() += c;
-    }
-  }
-  return out;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

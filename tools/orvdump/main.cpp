@@ -1,5 +1,6 @@
-// orvdump: prints the records of an old or new file of a data set as text, and sums up
-// a data set before and after its conversion so that one can see the books balance.
+// orvdump: prints the records of an old or new file of a data set as text, sums up a
+// data set before and after its conversion so that one can see the books balance, and
+// exports the converted books in open formats.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "platform/command_line.h"
 #include "platform/program.h"
+#include "tools/orvdump/export.h"
 #include "tools/orvdump/file_kind.h"
 #include "tools/orvdump/identify.h"
 #include "tools/orvdump/record_dump.h"
@@ -75,9 +77,30 @@ constexpr char kHelp[] =
     "  payroll earnings, gross pay, deductions, the slot-6 tax, employer amounts and\n"
     "  slot wages; employee amounts; customer amounts; counts of records and batches.\n"
     "\n"
+    "Export (--export FORMAT --output DIR NAME [SETDIR]):\n"
+    "  The converted set NAME in SETDIR (default the current folder) in an open format,\n"
+    "  written into DIR (made when missing; never the set's folder, never over a file):\n"
+    "  --export journal    books.journal for hledger and ledger: the chart's accounts\n"
+    "                      declared (GROUP:NUMBER-NAME-WORDS, the group from the type\n"
+    "                      letter), one transaction per batch of G/L lines with its\n"
+    "                      date, reference, description and entry numbers, in cents\n"
+    "                      exactly:   hledger -f DIR/books.journal balance\n"
+    "  --export beancount  books.beancount, the same books:   bean-check DIR/books.beancount\n"
+    "  --export csv        one UTF-8 CSV per kind (accounts, gl-lines, vendors, customers,\n"
+    "                      ap-items, ar-items, employees, pays): a header row, one row per\n"
+    "                      live record, ISO dates, money as decimals, old vendor and\n"
+    "                      customer numbers beside the new ones; for a spreadsheet\n"
+    "  --currency CODE     the commodity of the journal and beancount amounts (USD)\n"
+    "  A batch whose debits and credits differ is balanced against the account\n"
+    "  Equity:Conversion-Differences and listed on standard error and in\n"
+    "  DIR/export-summary.txt; the chart's amounts are kept with the accounts, not\n"
+    "  posted. An old or half-converted set is refused. See orvdump(1).\n"
+    "\n"
     "Exit status: 0 done (a comparison: every check balances); 1 a comparison with a\n"
     "check that does not balance, or a file of the set that could not be read or told\n"
-    "apart; 2 wrong arguments, or a FILE that cannot be read or has no known layout.\n";
+    "apart, or an export not done (nothing of it is left); 2 wrong arguments, or a FILE\n"
+    "that cannot be read or has no known layout, or an export refused (nothing\n"
+    "written).\n";
 
 const orv::CommandLineRules kCommandLine{
     .installed_name = "orvdump",
@@ -85,6 +108,7 @@ const orv::CommandLineRules kCommandLine{
                  "               [--from N] [--to N] FILE",
                  "--summary [--format text|csv|json] DIR NAME",
                  "--summary [--format text|csv|json] --before DIR --after DIR NAME",
+                 "--export journal|beancount|csv --output DIR [--currency CODE] NAME [SETDIR]",
                  "--list"},
     .help = kHelp,
     .options = {{.name = "--summary"},
@@ -98,7 +122,12 @@ const orv::CommandLineRules kCommandLine{
                 {.name = "--from", .value = "N", .number = true, .min = 0},
                 {.name = "--to", .value = "N", .number = true, .min = 0},
                 {.name = "--before", .value = "DIR"},
-                {.name = "--after", .value = "DIR"}},
+                {.name = "--after", .value = "DIR"},
+                {.name = "--export",
+                 .value = "journal|beancount|csv",
+                 .choices = {"journal", "beancount", "csv"}},
+                {.name = "--output", .value = "DIR"},
+                {.name = "--currency", .value = "CODE"}},
     .max_operands = orv::kAnyNumberOfOperands,
 };
 
@@ -137,6 +166,32 @@ int Dump(const std::string& file, const IdentifyOptions& id_options, const DumpO
   return 0;
 }
 
+// --export FORMAT --output DIR NAME [SETDIR]: the books in open formats.
+int Export(const orv::CommandLine& line) {
+  for (const char* o : {"--summary", "--list", "--old", "--new", "--headers", "--hex", "--format",
+                        "--as", "--from", "--to", "--before", "--after"})
+    if (line.Has(o)) return line.UsageError(std::string(o) + " does not go with --export");
+  ExportRequest request;
+  const std::string format = line.Value("--export").value_or("journal");
+  request.format = format == "csv"         ? ExportFormat::Csv
+                   : format == "beancount" ? ExportFormat::Beancount
+                                           : ExportFormat::Journal;
+  request.output = line.Value("--output").value_or("");
+  if (request.output.empty()) return line.UsageError("--export needs --output DIR");
+  request.currency = line.Value("--currency").value_or("USD");
+  if (!ValidCurrency(request.currency))
+    return line.UsageError(
+        "--currency takes a code of 2 to 24 capital letters and digits, "
+        "such as USD");
+  const std::vector<std::string>& operands = line.Operands();
+  if (operands.empty() || operands.size() > 2)
+    return line.UsageError("--export takes the set's NAME and, optionally, its folder SETDIR");
+  request.set_name = operands[0];
+  if (request.set_name.empty()) return line.UsageError("the set's NAME is empty");
+  if (operands.size() == 2) request.set_dir = operands[1];
+  return RunExport(request, std::cout, std::cerr);
+}
+
 }  // namespace
 
 namespace {
@@ -148,6 +203,9 @@ int Main(int argc, char** argv) {
     List();
     return 0;
   }
+  if (line.Has("--export")) return Export(line);
+  if (line.Has("--output") || line.Has("--currency"))
+    return line.UsageError("--output and --currency go with --export");
   const bool summary = line.Has("--summary");
   IdentifyOptions id_options;
   DumpOptions dump_options;
