@@ -18,6 +18,11 @@ extern char** environ;
 
 namespace orv {
 
+namespace {
+// Whether a run of RunProgram has ended since memory last ran short, and said what it did.
+bool g_run_saw_memory = false;
+}  // namespace
+
 int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::function<void(Machine&)>& body) {
   if (argc == 2) {
     std::string_view a = argv[1];
@@ -75,6 +80,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     out_of_memory = true;
     code = 1;
   }
+  g_run_saw_memory = true;  // whatever ran short, this run's end has taken it into account
   dos.CloseAll();
   console->Finish(m.screen);
   for (const std::string& l : m.closing_lines) std::printf("%s\n", l.c_str());
@@ -95,14 +101,25 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
 }
 
 int RunMain(const char* program, const std::function<int()>& main_body) {
+  // A reserve for the first allocation that fails: a failure inside a library routine
+  // that cannot report it then ends the work here, not the program on the spot.
+  KeepMemoryReserve();
+  int code = 0;
+  bool failed = false;
   try {
-    return main_body();
+    code = main_body();
   } catch (const std::bad_alloc&) {
+    failed = true;
+  }
+  // What ran short outside a run of RunProgram, which says so itself: the work is not
+  // trusted as done.
+  if (failed || (MemoryRanShort() && !g_run_saw_memory)) {
     std::fflush(stdout);
     const std::string name = program ? std::filesystem::path(program).filename().string() : "";
     std::fprintf(stderr, "%s: out of memory\n", name.c_str());
     return 1;
   }
+  return code;
 }
 
 }  // namespace orv
