@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "convert/reconcile/output_format.h"
+#include "common/json_text.h"
 
 namespace orv::batch {
 
@@ -114,19 +114,47 @@ void PrintTable(const std::vector<SetOutcome>& sets, bool dry_run, std::FILE* ou
                  heading ? "" : "\n", not_started, not_started == 1 ? "set was" : "sets were");
 }
 
+namespace {
+
+// `"key": "name"`, and where the name is not valid UTF-8 also `"key_bytes": "hex"`
+// with its exact bytes.
+void AppendNameMembers(std::string& j, std::string_view key, std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  AppendJsonString(j, key);
+  j += ": ";
+  AppendJsonString(j, name);
+  if (IsValidUtf8(name)) return;
+  j += ", ";
+  AppendJsonString(j, std::string(key) + "_bytes");
+  j += ": \"";
+  for (const char c : name) {
+    j += kHex[static_cast<unsigned char>(c) >> 4];
+    j += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  j += '"';
+}
+
+}  // namespace
+
 std::string SummaryJson(const std::vector<SetOutcome>& sets, bool dry_run) {
-  using reconcile::JsonString;
   std::string j = "{\"sets\": [";
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const SetOutcome& s = sets[i];
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", s.seconds);
-    j += i == 0 ? "\n  " : ",\n  ";
-    j += "{\"name\": " + JsonString(s.name) +
-         ", \"directory\": " + JsonString(s.directory.string()) +
-         ", \"result\": " + JsonString(ResultWord(s.result)) +
-         ", \"balanced\": " + (s.balanced ? (*s.balanced ? "true" : "false") : "null") +
-         ", \"seconds\": " + seconds + ", \"message\": " + JsonString(s.message) + "}";
+    j += i == 0 ? "\n  {" : ",\n  {";
+    AppendNameMembers(j, "name", s.name);
+    j += ", ";
+    AppendNameMembers(j, "directory", s.directory.string());
+    j += ", \"result\": ";
+    AppendJsonString(j, ResultWord(s.result));
+    j += ", \"balanced\": ";
+    j += s.balanced ? (*s.balanced ? "true" : "false") : "null";
+    j += ", \"seconds\": ";
+    j += seconds;
+    j += ", \"message\": ";
+    AppendJsonString(j, s.message);
+    j += '}';
   }
   j += sets.empty() ? "]" : "\n]";
   j += dry_run ? ", \"dry_run\": true}\n" : ", \"dry_run\": false}\n";

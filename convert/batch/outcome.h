@@ -4,6 +4,8 @@
 //   {"sets": [{"name", "directory", "result", "balanced", "seconds", "message"}, ...],
 //    "dry_run": false}
 // A dry run's results are those of the sets converted in copies ("dry_run": true).
+// Names follow the rule of common/json_text.h: a name or directory that is not UTF-8
+// also gets "name_bytes" or "directory_bytes" with its exact bytes in hexadecimal.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
