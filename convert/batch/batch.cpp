@@ -158,6 +158,15 @@ std::string CheckArguments(const BatchOptions& o) {
   return {};
 }
 
+// The summary into its file: a regular file, or a new one, is replaced whole; what is
+// no regular file (a FIFO, /dev/stdout, /dev/null) is written into, never replaced.
+int WriteSummary(const fs::path& path, const std::string& text) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (!fs::exists(st) || fs::is_regular_file(st)) return reconcile::WriteWholeFile(path, text);
+  return host::WriteIntoStream(path, text);
+}
+
 }  // namespace
 
 int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
@@ -282,8 +291,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
   for (const SetOutcome& s : outcomes)
     if (!Settled(s)) status = 1;
   if (options.summary_json) {
-    if (int e = reconcile::WriteWholeFile(*options.summary_json,
-                                          SummaryJson(outcomes, options.dry_run));
+    if (int e = WriteSummary(*options.summary_json, SummaryJson(outcomes, options.dry_run));
         e != 0) {
       std::fprintf(err, "%s: the summary could not be written to %s: %s\n", program.c_str(),
                    options.summary_json->c_str(), std::strerror(e));

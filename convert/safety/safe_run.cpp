@@ -192,6 +192,15 @@ SafeRun::~SafeRun() {
   Unlock(lock_fd_);
 }
 
+namespace {
+
+// The program as the user called it ("orv-convert"), for the commands a message gives.
+std::string CalledAs(const Machine& m) {
+  return m.program_name.empty() ? std::string("convert") : m.program_name;
+}
+
+}  // namespace
+
 bool SafeRun::Refuse(const std::string& text, int status) {
   Screen& s = run_.m.screen;
   s.WriteLn(text);
@@ -238,7 +247,8 @@ bool SafeRun::Begin() {
     RestoreResult r = RestoreFromBackup(set_dir_, backup_, manifest, m.dos.trace);
     if (!r.error.empty())
       return Refuse("The old files of " + name + " could not all be put back (" + r.error +
-                        "); run convert again, or convert --restore " + name + ".",
+                        "); run " + CalledAs(m) + " again, or " + CalledAs(m) + " --restore " +
+                        name + ".",
                     1);
     host::RemoveFile(backup_ / "journal.txt", m.dos.trace);
     host::RemoveFile(backup_ / "report.txt", m.dos.trace);
@@ -257,7 +267,8 @@ bool SafeRun::Begin() {
     // Appended: g++ 12 at -O3 warns on " " + a string (-Wrestrict).
     for (const auto& group : files.clashes) text.append(" ").append(JoinNames(group)).append(";");
     text.back() = '.';
-    return Refuse(text + " Keep one of each and run convert again. Nothing was changed.", 2);
+    return Refuse(
+        text + " Keep one of each and run " + CalledAs(m) + " again. Nothing was changed.", 2);
   }
   if (files.own.empty())
     return Refuse("No file of the data set " + name + " is in this directory. Nothing was changed.",
@@ -266,6 +277,8 @@ bool SafeRun::Begin() {
     if (fs::is_directory(set_dir_ / n, ec))
       return Refuse(n + " is a folder, not a file of the data set. Nothing was changed.", 2);
   }
+  if (const std::string special = SpecialFileOf(set_dir_, files); !special.empty())
+    return Refuse(special + ", not a file of the data set. Nothing was changed.", 2);
   const std::vector<std::string> converted = FilesInNewLayout(set_dir_, files.own, name);
   if (!converted.empty())
     return Refuse(name + " is already converted: " + JoinNames(converted) +
@@ -355,8 +368,10 @@ std::string SafeRun::RecoveryNote() const {
   if (run_.Given.copy_of)
     return "this was a dry run in a copy: nothing in " + *run_.Given.copy_of + " was changed";
   const std::string& name = run_.DataSetName;
-  return "run convert again to put " + name + " back from " + backup_.filename().string() +
-         " and convert it afresh, or convert --restore " + name + " to put its old files back";
+  const std::string program = CalledAs(run_.m);
+  return "run " + program + " again to put " + name + " back from " + backup_.filename().string() +
+         " and convert it afresh, or " + program + " --restore " + name +
+         " to put its old files back";
 }
 
 void SafeRun::Finish() {
@@ -429,37 +444,40 @@ bool SafeRun::Reconcile() {
 }
 
 int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std::FILE* err,
-               HostTrace* trace) {
+               HostTrace* trace, std::string_view program) {
+  const std::string prog(program);
   std::string why;
   if (!ValidSetName(name, &why)) {
-    std::fprintf(err, "\"%s\" cannot be a data set's name: %s.\n", name.c_str(), why.c_str());
+    std::fprintf(err, "%s: \"%s\" cannot be a data set's name: %s.\n", prog.c_str(), name.c_str(),
+                 why.c_str());
     return 2;
   }
   DirectoryLock lock(dir);
   if (!lock.Held()) {
-    std::fprintf(err,
-                 "Another conversion is running in this directory; try again when it has ended.\n");
+    std::fprintf(
+        err, "%s: Another conversion is running in this directory; try again when it has ended.\n",
+        prog.c_str());
     return 2;
   }
   const fs::path backup = BackupFolder(dir, name);
   std::error_code ec;
   if (!fs::is_directory(backup, ec)) {
-    std::fprintf(err, "There is no backup of %s in this directory (%s). Nothing was changed.\n",
-                 name.c_str(), backup.filename().c_str());
+    std::fprintf(err, "%s: There is no backup of %s in this directory (%s). Nothing was changed.\n",
+                 prog.c_str(), name.c_str(), backup.filename().c_str());
     return 2;
   }
   Manifest manifest;
   const std::string bad = CheckBackup(backup, &manifest);
   if (!bad.empty()) {
-    std::fprintf(err, "The backup of %s in %s is damaged (%s). Nothing was changed.\n",
-                 name.c_str(), backup.filename().c_str(), bad.c_str());
+    std::fprintf(err, "%s: The backup of %s in %s is damaged (%s). Nothing was changed.\n",
+                 prog.c_str(), name.c_str(), backup.filename().c_str(), bad.c_str());
     return 2;
   }
   const RestoreResult r = RestoreFromBackup(dir, backup, manifest, trace);
   if (!r.error.empty()) {
-    std::fprintf(err,
-                 "The old files of %s could not all be put back (%s); the backup is kept in %s.\n",
-                 name.c_str(), r.error.c_str(), backup.filename().c_str());
+    std::fprintf(
+        err, "%s: The old files of %s could not all be put back (%s); the backup is kept in %s.\n",
+        prog.c_str(), name.c_str(), r.error.c_str(), backup.filename().c_str());
     return 1;
   }
   for (const std::string& k : r.kept) std::fprintf(out, "Kept as it is: %s\n", k.c_str());

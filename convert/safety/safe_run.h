@@ -96,8 +96,9 @@ bool ValidSetName(std::string_view name, std::string* why);
 
 // `convert --restore NAME` in `dir`: puts the old set back from its backup and removes
 // the backup. Messages go to `out` (what was done) and `err` (why not); the status is
-// 0 when the set was put back, 1 when that failed midway, 2 when refused.
+// 0 when the set was put back, 1 when that failed midway, 2 when refused. Each message
+// on `err` begins with `program`, the program's name as called.
 int RestoreSet(const std::filesystem::path& dir, const std::string& name, std::FILE* out,
-               std::FILE* err, HostTrace* trace = nullptr);
+               std::FILE* err, HostTrace* trace = nullptr, std::string_view program = "convert");
 
 }  // namespace orv
