@@ -182,6 +182,35 @@ TEST(ConvertBatch, TheSummaryIsStrictJsonWhateverTheBytesOfTheNames) {
   EXPECT_FALSE(other.Has("directory_bytes"));
 }
 
+TEST(ConvertBatch, AFolderThatCannotBeReadIsARowOfItsOwnCountedAsFailed) {
+  ScratchDir root;
+  if (!OwnerCanBeDenied(root.path())) GTEST_SKIP() << "file permissions cannot be enforced here";
+  MakeSets(root.path(), {{"open", "ACME"}, {"shut", "BETA"}});
+  fs::permissions(root / "shut", fs::perms::none);
+  const ProgramRun batch =
+      RunBuilt(BuiltProgram("convert"), {"--batch", "--summary-json", "summary.json", "."},
+               root.path(), "", {}, {true, 60});
+  fs::permissions(root / "shut", fs::perms::owner_all);
+  EXPECT_EQ(batch.exit_code, 1) << batch.out;
+  EXPECT_NE(batch.out.find("convert: cannot read shut: Permission denied\n"), std::string::npos)
+      << batch.out;
+  EXPECT_NE(batch.out.find("\n-     shut       unreadable  -             -\n"), std::string::npos)
+      << batch.out;
+  EXPECT_NE(batch.out.find("2 sets: 1 converted, 0 already converted, 0 refused, 1 failed (1 of "
+                           "them a folder that could not be read)."),
+            std::string::npos)
+      << batch.out;
+  const Json summary = ParseJson(ReadText(root / "summary.json"));
+  ASSERT_EQ(summary["sets"].items.size(), 2u);
+  const Json& shut = summary["sets"].items[1];
+  EXPECT_EQ(shut["name"].type, Json::Type::Null);
+  EXPECT_EQ(shut["directory"].text, "shut");
+  EXPECT_EQ(shut["result"].text, "unreadable");
+  EXPECT_NE(shut["message"].text.find("Permission denied"), std::string::npos);
+  EXPECT_EQ(summary["sets"].items[0]["result"].text, "converted");
+  EXPECT_FALSE(fs::exists(root / "shut" / "BETA.orv-backup"));
+}
+
 TEST(ConvertBatch, ADryRunGivesTheBatchsResultsAndChangesNothing) {
   ScratchDir root, real, reports, tmp;
   MakeSets(root.path(), {{"one", "ACME"},

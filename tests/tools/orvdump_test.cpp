@@ -624,8 +624,10 @@ struct IdentifyCase {
 Bytes OldGltFile() {
   Bytes r(OldGlt::kSize, 0);
   rec::SetText(r.data(), OldGlt::DESCRIPTION, "PAYROLL");
-  Bytes f(2 * OldGlt::kSize, 0);
-  f.insert(f.end(), r.begin(), r.end());
+  // Two header records, then the record (copied into place: g++ 12 at -O3 warns on an
+  // insert at the end, -Warray-bounds).
+  Bytes f(3 * OldGlt::kSize, 0);
+  std::copy(r.begin(), r.end(), f.begin() + 2 * OldGlt::kSize);
   return f;
 }
 Bytes NewGltFile() {
