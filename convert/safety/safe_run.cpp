@@ -203,7 +203,7 @@ std::string CalledAs(const Machine& m) {
 
 bool SafeRun::Refuse(const std::string& text, int status) {
   Screen& s = run_.m.screen;
-  s.WriteLn(text);
+  s.WriteLnWrapped(text);
   run_.m.ErrorLine(text);
   run_.m.exit_status = status;
   return false;
@@ -253,9 +253,9 @@ bool SafeRun::Begin() {
     host::RemoveFile(backup_ / "journal.txt", m.dos.trace);
     host::RemoveFile(backup_ / "report.txt", m.dos.trace);
     host::RemoveFile(backup_ / "report.json", m.dos.trace);
-    m.screen.WriteLn("The last conversion of " + name +
-                     " did not end; its old files were put back.");
-    for (const std::string& k : r.kept) m.screen.WriteLn("Kept as it is: " + k);
+    m.screen.WriteLnWrapped("The last conversion of " + name +
+                            " did not end; its old files were put back.");
+    for (const std::string& k : r.kept) m.screen.WriteLnWrapped("Kept as it is: " + k);
     Backed();
     return true;
   }
@@ -389,7 +389,7 @@ void SafeRun::Finish() {
   if (!clean) {
     const std::string text =
         run_.DataSetName + " was not converted completely: " + RecoveryNote() + ".";
-    m.screen.WriteLn(text);
+    m.screen.WriteLnWrapped(text);
     m.ErrorLine(text);
     m.exit_status = 1;
     return;
@@ -404,7 +404,7 @@ void SafeRun::Finish() {
     const std::string text = "The converted files of " + run_.DataSetName +
                              " could not be flushed to disk (" + std::strerror(e) +
                              "): " + RecoveryNote() + ".";
-    m.screen.WriteLn(text);
+    m.screen.WriteLnWrapped(text);
     m.ErrorLine(text);
     m.exit_status = 1;
     return;
