@@ -3,9 +3,10 @@
 // program's --help names offered, no more and no fewer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,8 +28,9 @@ std::set<std::string> Complete(const std::string& program, const std::vector<std
                        "' || exit 9\nCOMP_WORDS=(" + program;
   for (const std::string& w : words) script += " '" + w + "'";
   script += ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n";
-  // Appended: g++ 12 at -O3 warns on "_" + a string (-Wrestrict).
-  script.append("_").append(std::regex_replace(program, std::regex("-"), "_")).append("\n");
+  std::string function = "_" + program;  // _orv_convert
+  std::replace(function.begin(), function.end(), '-', '_');
+  script += function + "\n";
   script += "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
   const ProgramRun r = RunBuilt("/bin/bash", {"--norc", "-c", script}, cwd, "",
                                 {{"PATH", std::string(ORV_BUILD_DIR) + ":/usr/bin:/bin"}});
@@ -82,10 +84,19 @@ TEST(BashCompletion, OffersEveryOptionThatTheHelpNames) {
         std::pair{"orvdump", "orvdump"}}) {
     SCOPED_TRACE(program);
     const ProgramRun help = RunBuilt(BuiltProgram(built), {"--help"}, d.path(), "");
+    // Every word "--name" of the help (not "--" alone, not inside another word).
     std::set<std::string> named;
-    const std::regex option(R"((^|[^A-Za-z0-9-])(--[a-z][a-z-]*))");
-    for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it)
-      named.insert((*it)[2]);
+    const std::string& h = help.out;
+    const auto name_char = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
+    for (std::size_t at = h.find("--"); at != std::string::npos; at = h.find("--", at + 2)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(h[at - 1])) || h[at - 1] == '-'))
+        continue;
+      std::size_t end = at + 2;
+      if (end >= h.size() || h[end] < 'a' || h[end] > 'z') continue;
+      while (end < h.size() && name_char(h[end])) ++end;
+      named.insert(h.substr(at, end - at));
+      at = end - 2;
+    }
     std::set<std::string> offered = Complete(program, {"--"}, d.path());
     offered.erase("--");
     EXPECT_EQ(offered, named);
