@@ -80,7 +80,8 @@ const orv::CommandLineRules kCommandLine{
         "                  with --batch: also write the results to FILE as JSON:\n"
         "                  {\"sets\": [{\"name\", \"directory\", \"result\", \"balanced\",\n"
         "                  \"seconds\", \"message\"}...], \"dry_run\": false}, result one\n"
-        "                  of converted, already-converted, refused, failed.\n"
+        "                  of converted, already-converted, refused, failed,\n"
+        "                  unreadable (a folder that cannot be read: \"name\": null).\n"
         "                  Example: convert --batch --summary-json books.json /srv/books\n"
         "  --restore NAME  put the old files of the set NAME back from its backup (in\n"
         "                  DIR, default the current directory) and remove what the\n"
@@ -137,12 +138,11 @@ bool OneDirectory(const orv::CommandLine& line, const char* option, fs::path* di
 // The conversion of one set without keys, in the current directory.
 int ConvertGivenSet(char* program, const orv::GivenAnswers& given, int video_mode) {
   char* args[] = {program, nullptr};
-  return orv::RunProgram(1, args, {"orv-convert", kCommandLine.help, true, video_mode},
-                         [&given](orv::Machine& m) {
-                           orv::Run run(m);
-                           run.Given = given;
-                           orv::ConversionRun(run);
-                         });
+  return orv::RunProgram(1, args, {"orv-convert", true, video_mode}, [&given](orv::Machine& m) {
+    orv::Run run(m);
+    run.Given = given;
+    orv::ConversionRun(run);
+  });
 }
 
 // convert --batch: the sets under the paths, each converted by this program with --set.
@@ -189,7 +189,8 @@ int Main(int argc, char** argv) {
   fs::path dir;
   if (auto name = line.Value("--restore")) {
     if (!OneDirectory(line, "--restore", &dir, &status)) return status;
-    return orv::RestoreSet(dir, *name, stdout, stderr, nullptr, line.Has("--force"));
+    return orv::RestoreSet(dir, *name, stdout, stderr, nullptr, line.Has("--force"),
+                           line.Program());
   }
 
   if (auto name = line.Value("--set")) {
@@ -213,7 +214,7 @@ int Main(int argc, char** argv) {
       // The batch reads what became of the copy itself; a dry run of one set tells it.
       if (!line.Has("--dry-run-folder")) given.copy_of = dir.string();
       return orv::DryRun(dir, *name, convert, stdout, stderr,
-                         line.Value("--dry-run-folder").value_or(""));
+                         line.Value("--dry-run-folder").value_or(""), line.Program());
     }
     if (::chdir(dir.c_str()) != 0) {
       std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), dir.c_str(),
@@ -228,8 +229,8 @@ int Main(int argc, char** argv) {
   std::vector<char*> args{argv[0]};
   for (const std::string& op : line.Operands()) args.push_back(const_cast<char*>(op.c_str()));
   args.push_back(nullptr);
-  return orv::RunProgram(static_cast<int>(args.size()) - 1, args.data(),
-                         {"orv-convert", kCommandLine.help}, [](orv::Machine& m) {
+  return orv::RunProgram(static_cast<int>(args.size()) - 1, args.data(), {"orv-convert"},
+                         [](orv::Machine& m) {
                            orv::Run run(m);
                            orv::ConversionRun(run);
                          });

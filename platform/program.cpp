@@ -23,18 +23,8 @@ namespace {
 bool g_run_saw_memory = false;
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::function<void(Machine&)>& body) {
-  if (argc == 2) {
-    std::string_view a = argv[1];
-    if (a == "--help") {
-      std::fputs(std::string(info.usage).c_str(), stdout);
-      return 0;
-    }
-    if (a == "--version") {
-      std::printf("%.*s %s\n", static_cast<int>(info.name.size()), info.name.data(), ORV_VERSION);
-      return 0;
-    }
-  }
+int RunProgram(int argc, char** argv, const ProgramInfo& info,
+               const std::function<void(Machine&)>& body) {
   // Before the console: the terminal console leaves alone the ending signals that
   // already have a handler, so these end the program through its exit path.
   InstallStopSignals();
@@ -63,7 +53,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     auto eq = kv.find('=');
     if (eq != std::string::npos) m.env[kv.substr(0, eq)] = kv.substr(eq + 1);
   }
-  m.program_name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string(info.name);
+  m.program_name =
+      argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string(info.name);
   std::error_code ec;
   m.program_dir = std::filesystem::canonical("/proc/self/exe", ec).parent_path().string();
 

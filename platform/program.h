@@ -16,16 +16,15 @@ struct ProgramEnd {
 };
 
 struct ProgramInfo {
-  std::string_view name;   // as the user calls it
-  std::string_view usage;  // printed by --help
+  std::string_view name;  // the installed name, for messages when argv[0] has none
   // A run that reads no key at all, with or without a terminal: the stream console
   // without input, its final screen on standard output.
   bool no_keys = false;
   int video_mode = 0;  // with no_keys: the display kind (0: from the settings)
 };
 
-// `--help` and `--version` as the only argument print usage or version and return 0;
-// every other command line goes to the program as its parameters.
+// The command line goes to the program as its parameters, every word of it: the
+// program's main has read its options (--help, --version, ...) with CommandLine before.
 // Running out of memory ends the program as a failure: status 1, a line on standard
 // error ("NAME: out of memory", with the program's note on what to do next), never a
 // crash.

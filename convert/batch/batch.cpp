@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -158,6 +159,15 @@ std::string CheckArguments(const BatchOptions& o) {
   return {};
 }
 
+// The summary into its file: a regular file, or a new one, is replaced whole; what is
+// no regular file (a FIFO, /dev/stdout, /dev/null) is written into, never replaced.
+int WriteSummary(const fs::path& path, const std::string& text) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (!fs::exists(st) || fs::is_regular_file(st)) return reconcile::WriteWholeFile(path, text);
+  return host::WriteIntoStream(path, text);
+}
+
 }  // namespace
 
 int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
@@ -169,14 +179,15 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
   InstallStopSignals();
 
   const Discovery found = FindSets(options.paths);
-  for (const std::string& e : found.errors)
-    std::fprintf(err, "%s: cannot read %s\n", program.c_str(), e.c_str());
-  if (found.sets.empty()) {
+  for (const UnreadableFolder& u : found.unreadable)
+    std::fprintf(err, "%s: cannot read %s: %s\n", program.c_str(), u.directory.c_str(),
+                 u.why.c_str());
+  if (found.sets.empty() && found.unreadable.empty()) {
     std::string where;
     for (const fs::path& p : options.paths) where.append(" ").append(p.string());
     std::fprintf(err, "%s: no data set was found under%s. Nothing was changed.\n", program.c_str(),
                  where.c_str());
-    return found.errors.empty() ? 2 : 1;
+    return 2;
   }
 
   std::vector<SetOutcome> outcomes(found.sets.size());
@@ -274,16 +285,27 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
   if (not_started > 0)
     std::fprintf(err, "%s: %zu of %zu sets not started: the batch was stopped\n", program.c_str(),
                  not_started, found.sets.size());
+  // A folder that could not be read is a row of its own among the sets, in the order
+  // of the directories: the sets in it, whatever they are, were not converted.
+  for (const UnreadableFolder& u : found.unreadable) {
+    SetOutcome s;
+    s.directory = u.directory;
+    s.result = Result::kUnreadable;
+    s.message = "the folder could not be read (" + u.why + "); the sets in it were not converted";
+    outcomes.push_back(std::move(s));
+  }
+  std::stable_sort(outcomes.begin(), outcomes.end(), [](const SetOutcome& a, const SetOutcome& b) {
+    return a.directory.string() < b.directory.string();
+  });
   if (!bar) std::fprintf(out, "\n");
   PrintTable(outcomes, options.dry_run, out);
   std::fflush(out);
 
-  int status = found.errors.empty() ? 0 : 1;
+  int status = 0;
   for (const SetOutcome& s : outcomes)
     if (!Settled(s)) status = 1;
   if (options.summary_json) {
-    if (int e = reconcile::WriteWholeFile(*options.summary_json,
-                                          SummaryJson(outcomes, options.dry_run));
+    if (int e = WriteSummary(*options.summary_json, SummaryJson(outcomes, options.dry_run));
         e != 0) {
       std::fprintf(err, "%s: the summary could not be written to %s: %s\n", program.c_str(),
                    options.summary_json->c_str(), std::strerror(e));

@@ -39,7 +39,7 @@ std::string BackupFolderStem(const std::string& name) {
 // The sets of one directory (upper-cased name -> the spelling that sorts first), and
 // its subfolders to look into.
 void ReadDirectory(const fs::path& dir, std::map<std::string, std::string>* sets,
-                   std::vector<fs::path>* subfolders, std::vector<std::string>* errors) {
+                   std::vector<fs::path>* subfolders, std::vector<UnreadableFolder>* unreadable) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
@@ -61,7 +61,7 @@ void ReadDirectory(const fs::path& dir, std::map<std::string, std::string>* sets
     auto [pos, added] = sets->emplace(DosUpper(stem), stem);
     if (!added && stem < pos->second) pos->second = stem;
   }
-  if (ec) errors->push_back(dir.string() + ": " + ec.message());
+  if (ec) unreadable->push_back({dir, ec.message()});
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ Discovery FindSets(const std::vector<fs::path>& paths) {
 
     std::map<std::string, std::string> sets;
     std::vector<fs::path> subfolders;
-    ReadDirectory(dir, &sets, &subfolders, &out.errors);
+    ReadDirectory(dir, &sets, &subfolders, &out.unreadable);
     for (const auto& [upper, name] : sets) {
       FoundSet s;
       s.name = name;

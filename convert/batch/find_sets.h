@@ -28,9 +28,15 @@ struct FoundSet {
   std::optional<bool> balanced;  // kConverted: what its report says, when there is one
 };
 
+// A folder under the paths that could not be read: the sets in it are not known.
+struct UnreadableFolder {
+  std::filesystem::path directory;  // as reached from the path given
+  std::string why;                  // "Permission denied"
+};
+
 struct Discovery {
-  std::vector<FoundSet> sets;       // by directory, then by name
-  std::vector<std::string> errors;  // folders that could not be read, with why
+  std::vector<FoundSet> sets;                // by directory, then by name
+  std::vector<UnreadableFolder> unreadable;  // in the order met
 };
 
 // Every set under the paths (folders; a path found twice counts once).

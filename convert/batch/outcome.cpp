@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "convert/reconcile/output_format.h"
+#include "common/json_text.h"
 
 namespace orv::batch {
 
@@ -15,6 +15,8 @@ std::string_view ResultWord(Result r) {
       return "already-converted";
     case Result::kRefused:
       return "refused";
+    case Result::kUnreadable:
+      return "unreadable";
     case Result::kFailed:
       break;
   }
@@ -54,7 +56,9 @@ std::string BalancedText(const SetOutcome& s) {
 }
 
 std::string TimeText(const SetOutcome& s) {
-  return s.result == Result::kAlreadyConverted && s.seconds == 0 ? "-" : FormatSeconds(s.seconds);
+  const bool ran =
+      s.seconds != 0 || (s.result != Result::kAlreadyConverted && s.result != Result::kUnreadable);
+  return ran ? FormatSeconds(s.seconds) : "-";
 }
 
 }  // namespace
@@ -66,8 +70,8 @@ void PrintTable(const std::vector<SetOutcome>& sets, bool dry_run, std::FILE* ou
   std::vector<Row> rows;
   rows.push_back({{"Set", "Directory", "Result", "Balanced", "Time"}});
   for (const SetOutcome& s : sets)
-    rows.push_back({{s.name, s.directory.string(), std::string(ResultText(s.result)),
-                     BalancedText(s), TimeText(s)}});
+    rows.push_back({{s.name.empty() ? "-" : s.name, s.directory.string(),
+                     std::string(ResultText(s.result)), BalancedText(s), TimeText(s)}});
   std::size_t width[5] = {};
   for (const Row& r : rows)
     for (int c = 0; c < 5; ++c) width[c] = std::max(width[c], r.cells[c].size());
@@ -83,15 +87,19 @@ void PrintTable(const std::vector<SetOutcome>& sets, bool dry_run, std::FILE* ou
     std::fprintf(out, "%s\n", line.c_str());
   }
 
-  std::size_t count[4] = {};
+  std::size_t count[5] = {};
   std::size_t unbalanced = 0;
   for (const SetOutcome& s : sets) {
     ++count[static_cast<int>(s.result)];
     if (s.balanced == false) ++unbalanced;
   }
+  const std::size_t unreadable = count[static_cast<int>(Result::kUnreadable)];
   std::fprintf(out, "%zu %s: %zu converted, %zu already converted, %zu refused, %zu failed",
                sets.size(), sets.size() == 1 ? "set" : "sets", count[0], count[1], count[2],
-               count[3]);
+               count[3] + unreadable);
+  if (unreadable > 0)
+    std::fprintf(out, " (%zu of them %s that could not be read)", unreadable,
+                 unreadable == 1 ? "a folder" : "folders");
   if (unbalanced > 0) std::fprintf(out, "; %zu with checks that do not balance", unbalanced);
   std::fprintf(out, ".\n");
   if (dry_run) std::fprintf(out, "%s\n", std::string(kDryRunLine).c_str());
@@ -106,27 +114,62 @@ void PrintTable(const std::vector<SetOutcome>& sets, bool dry_run, std::FILE* ou
     std::string text = s.message;
     for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 3)
       text.replace(p, 1, "\n   ");
-    std::fprintf(out, "%s in %s (%s):\n   %s\n", s.name.c_str(), s.directory.c_str(),
-                 std::string(ResultText(s.result)).c_str(), text.c_str());
+    if (s.name.empty())
+      std::fprintf(out, "%s (%s):\n   %s\n", s.directory.c_str(),
+                   std::string(ResultText(s.result)).c_str(), text.c_str());
+    else
+      std::fprintf(out, "%s in %s (%s):\n   %s\n", s.name.c_str(), s.directory.c_str(),
+                   std::string(ResultText(s.result)).c_str(), text.c_str());
   }
   if (not_started > 0)
     std::fprintf(out, "%s%zu %s not started: the batch was stopped. Run it again for the rest.\n",
                  heading ? "" : "\n", not_started, not_started == 1 ? "set was" : "sets were");
 }
 
+namespace {
+
+// `"key": "name"`, and where the name is not valid UTF-8 also `"key_bytes": "hex"`
+// with its exact bytes.
+void AppendNameMembers(std::string& j, std::string_view key, std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  AppendJsonString(j, key);
+  j += ": ";
+  AppendJsonString(j, name);
+  if (IsValidUtf8(name)) return;
+  j += ", ";
+  AppendJsonString(j, std::string(key) + "_bytes");
+  j += ": \"";
+  for (const char c : name) {
+    j += kHex[static_cast<unsigned char>(c) >> 4];
+    j += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  j += '"';
+}
+
+}  // namespace
+
 std::string SummaryJson(const std::vector<SetOutcome>& sets, bool dry_run) {
-  using reconcile::JsonString;
   std::string j = "{\"sets\": [";
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const SetOutcome& s = sets[i];
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", s.seconds);
-    j += i == 0 ? "\n  " : ",\n  ";
-    j += "{\"name\": " + JsonString(s.name) +
-         ", \"directory\": " + JsonString(s.directory.string()) +
-         ", \"result\": " + JsonString(ResultWord(s.result)) +
-         ", \"balanced\": " + (s.balanced ? (*s.balanced ? "true" : "false") : "null") +
-         ", \"seconds\": " + seconds + ", \"message\": " + JsonString(s.message) + "}";
+    j += i == 0 ? "\n  {" : ",\n  {";
+    if (s.result == Result::kUnreadable)
+      j += "\"name\": null";  // the folder's sets are not known
+    else
+      AppendNameMembers(j, "name", s.name);
+    j += ", ";
+    AppendNameMembers(j, "directory", s.directory.string());
+    j += ", \"result\": ";
+    AppendJsonString(j, ResultWord(s.result));
+    j += ", \"balanced\": ";
+    j += s.balanced ? (*s.balanced ? "true" : "false") : "null";
+    j += ", \"seconds\": ";
+    j += seconds;
+    j += ", \"message\": ";
+    AppendJsonString(j, s.message);
+    j += '}';
   }
   j += sets.empty() ? "]" : "\n]";
   j += dry_run ? ", \"dry_run\": true}\n" : ", \"dry_run\": false}\n";

@@ -4,6 +4,8 @@
 //   {"sets": [{"name", "directory", "result", "balanced", "seconds", "message"}, ...],
 //    "dry_run": false}
 // A dry run's results are those of the sets converted in copies ("dry_run": true).
+// Names follow the rule of common/json_text.h: a name or directory that is not UTF-8
+// also gets "name_bytes" or "directory_bytes" with its exact bytes in hexadecimal.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -13,9 +15,13 @@
 
 namespace orv::batch {
 
-enum class Result { kConverted, kAlreadyConverted, kRefused, kFailed };
+// kUnreadable is a folder under the paths that could not be read, a row of its own
+// without a set's name (null in the summary), counted as failed: the sets in it were
+// not converted.
+enum class Result { kConverted, kAlreadyConverted, kRefused, kFailed, kUnreadable };
 
-// "converted", "already-converted", "refused", "failed": the words of the summary.
+// "converted", "already-converted", "refused", "failed", "unreadable": the words of the
+// summary.
 std::string_view ResultWord(Result r);
 // The same for people: "already converted".
 std::string_view ResultText(Result r);

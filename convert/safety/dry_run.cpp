@@ -34,21 +34,27 @@ namespace {
 // Copies the set's files and its backup folder from `dir` into `copy`, under the
 // directory's lock so that no conversion changes them meanwhile. 0, or the status
 // of the dry run when they could not all be copied (the reason is said on `err`).
-int CopySet(const fs::path& dir, const std::string& name, const fs::path& copy, std::FILE* err) {
+int CopySet(const fs::path& dir, const std::string& name, const fs::path& copy, std::FILE* err,
+            const std::string& prog) {
   DirectoryLock lock(dir);
   if (!lock.Held()) {
-    std::fprintf(err, "Another conversion is running in %s; try again when it has ended.\n",
-                 dir.c_str());
+    std::fprintf(err, "%s: Another conversion is running in %s; try again when it has ended.\n",
+                 prog.c_str(), dir.c_str());
     return 2;
   }
   const SetListing files = ListSetFiles(dir, name);
+  if (const std::string special = SpecialFileOf(dir, files); !special.empty()) {
+    std::fprintf(err, "%s: %s, not a file of the data set. Nothing was changed.\n", prog.c_str(),
+                 special.c_str());
+    return 2;
+  }
   for (const std::vector<std::string>* names : {&files.own, &files.shared})
     for (const std::string& n : *names) {
       if (StopSignal() != 0) return 128 + StopSignal();
       std::error_code ec;
       if (!fs::is_regular_file(dir / n, ec)) continue;  // the run in the copy refuses what it must
       if (int e = host::CopyFile(dir / n, copy / n, nullptr)) {
-        std::fprintf(err, "%s cannot be copied for the dry run: %s.\n", n.c_str(),
+        std::fprintf(err, "%s: %s cannot be copied for the dry run: %s.\n", prog.c_str(), n.c_str(),
                      std::strerror(e));
         return 2;
       }
@@ -64,7 +70,7 @@ int CopySet(const fs::path& dir, const std::string& name, const fs::path& copy, 
     ec.clear();
   }
   if (ec) {
-    std::fprintf(err, "The backup folder cannot be copied for the dry run: %s.\n",
+    std::fprintf(err, "%s: The backup folder cannot be copied for the dry run: %s.\n", prog.c_str(),
                  ec.message().c_str());
     return 2;
   }
@@ -74,7 +80,8 @@ int CopySet(const fs::path& dir, const std::string& name, const fs::path& copy, 
 }  // namespace
 
 int DryRun(const fs::path& dir, const std::string& name, const std::function<int()>& convert,
-           std::FILE* out, std::FILE* err, const fs::path& keep_in) {
+           std::FILE* out, std::FILE* err, const fs::path& keep_in, std::string_view program) {
+  const std::string prog(program);
   // A stop asked for while the set is copied ends the dry run here, with its copy
   // removed, rather than the program on the spot with the copy left behind.
   InstallStopSignals();
@@ -84,12 +91,13 @@ int DryRun(const fs::path& dir, const std::string& name, const std::function<int
     int e = 0;
     copy = MakeTemporaryFolder("orv-dry-run-", &e);
     if (copy.empty()) {
-      std::fprintf(err, "No temporary folder for the dry run can be made: %s.\n", std::strerror(e));
+      std::fprintf(err, "%s: No temporary folder for the dry run can be made: %s.\n", prog.c_str(),
+                   std::strerror(e));
       return 2;
     }
   } else if (::mkdir(copy.c_str(), 0700) != 0) {
-    std::fprintf(err, "The dry run cannot make its folder %s: %s.\n", copy.c_str(),
-                 std::strerror(errno));
+    std::fprintf(err, "%s: The dry run cannot make its folder %s: %s.\n", prog.c_str(),
+                 copy.c_str(), std::strerror(errno));
     return 2;
   }
   struct Remove {
@@ -99,17 +107,18 @@ int DryRun(const fs::path& dir, const std::string& name, const std::function<int
     }
   } remove{keep_in.empty() ? copy : fs::path()};
 
-  if (const int status = CopySet(dir, name, copy, err); status != 0) {
+  if (const int status = CopySet(dir, name, copy, err, prog); status != 0) {
     if (status > 128)
-      std::fprintf(err, "The dry run of %s was stopped by signal %d; nothing was changed.\n",
-                   name.c_str(), status - 128);
+      std::fprintf(err, "%s: The dry run of %s was stopped by signal %d; nothing was changed.\n",
+                   prog.c_str(), name.c_str(), status - 128);
     return status;
   }
 
   std::error_code ec;
   const fs::path back = fs::current_path(ec);
   if (::chdir(copy.c_str()) != 0) {
-    std::fprintf(err, "The dry run cannot work in %s: %s.\n", copy.c_str(), std::strerror(errno));
+    std::fprintf(err, "%s: The dry run cannot work in %s: %s.\n", prog.c_str(), copy.c_str(),
+                 std::strerror(errno));
     return 2;
   }
   const int status = convert();

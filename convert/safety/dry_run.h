@@ -24,8 +24,9 @@ std::filesystem::path MakeTemporaryFolder(std::string_view prefix, int* error);
 // report nor the dry run's closing line is written then: what the run writes is the
 // converted set's screen and its report's line, as a run in the set's directory
 // writes them. This is how `convert --batch --dry-run` learns what became of each set.
+// Each message on `err` begins with `program`, the program's name as called.
 int DryRun(const std::filesystem::path& dir, const std::string& name,
            const std::function<int()>& convert, std::FILE* out, std::FILE* err,
-           const std::filesystem::path& keep_in = {});
+           const std::filesystem::path& keep_in = {}, std::string_view program = "convert");
 
 }  // namespace orv

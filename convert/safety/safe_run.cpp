@@ -200,9 +200,18 @@ SafeRun::~SafeRun() {
   Unlock(lock_fd_);
 }
 
+namespace {
+
+// The program as the user called it ("orv-convert"), for the commands a message gives.
+std::string CalledAs(const Machine& m) {
+  return m.program_name.empty() ? std::string("convert") : m.program_name;
+}
+
+}  // namespace
+
 bool SafeRun::Refuse(const std::string& text, int status) {
   Screen& s = run_.m.screen;
-  s.WriteLn(text);
+  s.WriteLnWrapped(text);
   run_.m.ErrorLine(text);
   run_.m.exit_status = status;
   return false;
@@ -243,7 +252,8 @@ bool SafeRun::Begin() {
       if (int e = RemoveBackupFolder(backup_, m.dos.trace))
         return Refuse("The old files of " + name + " were put back, but its backup folder " +
                           backup_.filename().string() + " cannot be removed (" +
-                          std::strerror(e) + "); remove it, then run convert again. Nothing was changed.",
+                          std::strerror(e) + "); remove it, then run " + CalledAs(m) +
+                          " again. Nothing was changed.",
                       2);
       host::SyncDir(set_dir_, m.dos.trace);
     } else {
@@ -258,7 +268,8 @@ bool SafeRun::Begin() {
     // Appended: g++ 12 at -O3 warns on " " + a string (-Wrestrict).
     for (const auto& group : files.clashes) text.append(" ").append(JoinNames(group)).append(";");
     text.back() = '.';
-    return Refuse(text + " Keep one of each and run convert again. Nothing was changed.", 2);
+    return Refuse(
+        text + " Keep one of each and run " + CalledAs(m) + " again. Nothing was changed.", 2);
   }
   if (files.own.empty())
     return Refuse("No file of the data set " + name + " is in this directory. Nothing was changed.",
@@ -267,6 +278,8 @@ bool SafeRun::Begin() {
     if (fs::is_directory(set_dir_ / n, ec))
       return Refuse(n + " is a folder, not a file of the data set. Nothing was changed.", 2);
   }
+  if (const std::string special = SpecialFileOf(set_dir_, files); !special.empty())
+    return Refuse(special + ", not a file of the data set. Nothing was changed.", 2);
   const std::vector<std::string> converted = FilesInNewLayout(set_dir_, files.own, name);
   if (!converted.empty())
     return Refuse(name + " is already converted: " + JoinNames(converted) +
@@ -305,23 +318,25 @@ bool SafeRun::Retry() {
                       " wrote " + (plan.users_work.size() == 1 ? "it" : "them") +
                       ", and may hold your work. Nothing was changed. To put the old files back "
                       "and keep " + (plan.users_work.size() == 1 ? "that file" : "those files") +
-                      " aside, run convert --restore " + name + " --force.",
+                      " aside, run " + CalledAs(m) + " --restore " + name + " --force.",
                   2);
   RestoreResult r = RestoreFromBackup(set_dir_, backup_, manifest, plan, m.dos.trace);
   if (r.error.empty() && !plan.newer_old.empty())
     r.error = BackUpAgain(set_dir_, backup_, &manifest, plan.newer_old, m.dos.trace);
   if (!r.error.empty())
     return Refuse("The old files of " + name + " could not all be put back (" + r.error +
-                      "); run convert again, or convert --restore " + name + ".",
+                      "); run " + CalledAs(m) + " again, or " + CalledAs(m) + " --restore " +
+                      name + ".",
                   1);
   host::RemoveFile(backup_ / "journal.txt", m.dos.trace);
   for (const char* report : {"report.txt", "report.json", "report.html"})
     host::RemoveFile(backup_ / report, m.dos.trace);
-  m.screen.WriteLn("The last conversion of " + name +
+  m.screen.WriteLnWrapped("The last conversion of " + name +
                    " did not end; its old files were put back.");
   for (const std::string& n : plan.newer_old)
-    m.screen.WriteLn(n + " has changed since; it is converted as it is now (backed up again).");
-  for (const std::string& k : plan.shared_kept) m.screen.WriteLn("Kept as it is: " + k);
+    m.screen.WriteLnWrapped(n +
+                            " has changed since; it is converted as it is now (backed up again).");
+  for (const std::string& k : plan.shared_kept) m.screen.WriteLnWrapped("Kept as it is: " + k);
   Backed(manifest);
   return true;
 }
@@ -452,8 +467,10 @@ std::string SafeRun::RecoveryNote() const {
   if (run_.Given.copy_of)
     return "this was a dry run in a copy: nothing in " + *run_.Given.copy_of + " was changed";
   const std::string& name = run_.DataSetName;
-  return "run convert again to put " + name + " back from " + backup_.filename().string() +
-         " and convert it afresh, or convert --restore " + name + " to put its old files back";
+  const std::string program = CalledAs(run_.m);
+  return "run " + program + " again to put " + name + " back from " + backup_.filename().string() +
+         " and convert it afresh, or " + program + " --restore " + name +
+         " to put its old files back";
 }
 
 std::string SafeRun::CureNote() const {
@@ -486,8 +503,9 @@ std::string SafeRun::CureNote() const {
   } else {
     return {};
   }
-  return why + "; running convert again cannot mend that. Put the old files back with convert --restore " +
-         name + ", " + mend + ", and run convert again";
+  const std::string program = CalledAs(run_.m);
+  return why + "; running " + program + " again cannot mend that. Put the old files back with " +
+         program + " --restore " + name + ", " + mend + ", and run " + program + " again";
 }
 
 void SafeRun::Finish() {
@@ -508,7 +526,7 @@ void SafeRun::Finish() {
     const std::string cure = CureNote();
     const std::string text = run_.DataSetName + " was not converted completely: " +
                              (cure.empty() ? RecoveryNote() : cure) + ".";
-    m.screen.WriteLn(text);
+    m.screen.WriteLnWrapped(text);
     m.ErrorLine(text);
     m.exit_status = 1;
     return;
@@ -542,7 +560,7 @@ void SafeRun::Finish() {
     const std::string text = "The converted files of " + run_.DataSetName +
                              " could not be flushed to disk (" + std::strerror(e) +
                              "): " + RecoveryNote() + ".";
-    m.screen.WriteLn(text);
+    m.screen.WriteLnWrapped(text);
     m.ErrorLine(text);
     m.exit_status = 1;
     return;
@@ -582,38 +600,41 @@ bool SafeRun::Reconcile() {
 }
 
 int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std::FILE* err,
-               HostTrace* trace, bool force) {
+               HostTrace* trace, bool force, std::string_view program) {
+  const std::string prog(program);
   std::string why;
   if (!ValidSetName(name, &why)) {
-    std::fprintf(err, "\"%s\" cannot be a data set's name: %s.\n", name.c_str(), why.c_str());
+    std::fprintf(err, "%s: \"%s\" cannot be a data set's name: %s.\n", prog.c_str(), name.c_str(),
+                 why.c_str());
     return 2;
   }
   DirectoryLock lock(dir);
   if (!lock.Held()) {
-    std::fprintf(err,
-                 "Another conversion is running in this directory; try again when it has ended.\n");
+    std::fprintf(
+        err, "%s: Another conversion is running in this directory; try again when it has ended.\n",
+        prog.c_str());
     return 2;
   }
   const fs::path backup = BackupFolder(dir, name);
   const std::string folder = backup.filename().string();
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(backup, ec))) {
-    std::fprintf(err, "There is no backup of %s in this directory (%s). Nothing was changed.\n",
-                 name.c_str(), folder.c_str());
+    std::fprintf(err, "%s: There is no backup of %s in this directory (%s). Nothing was changed.\n",
+                 prog.c_str(), name.c_str(), folder.c_str());
     return 2;
   }
   if (std::string bad = CheckBackupFolder(backup); !bad.empty()) {
     std::fprintf(err,
-                 "The backup of %s cannot be used: %s (a backup belongs to its own directory). "
-                 "Nothing was changed.\n",
-                 name.c_str(), bad.c_str());
+                 "%s: The backup of %s cannot be used: %s (a backup belongs to its own "
+                 "directory). Nothing was changed.\n",
+                 prog.c_str(), name.c_str(), bad.c_str());
     return 2;
   }
   auto remove_backup = [&](const char* done_text) {
     if (int e = RemoveBackupFolder(backup, trace)) {
       std::fprintf(err,
-                   "%s, but its backup folder %s cannot be removed (%s); remove it by hand.\n",
-                   done_text, folder.c_str(), std::strerror(e));
+                   "%s: %s, but its backup folder %s cannot be removed (%s); remove it by hand.\n",
+                   prog.c_str(), done_text, folder.c_str(), std::strerror(e));
       return 1;
     }
     host::SyncDir(dir, trace);
@@ -631,8 +652,8 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
   Manifest manifest;
   const std::string bad = CheckBackup(backup, &manifest);
   if (!bad.empty()) {
-    std::fprintf(err, "The backup of %s in %s is damaged (%s). Nothing was changed.\n",
-                 name.c_str(), folder.c_str(), bad.c_str());
+    std::fprintf(err, "%s: The backup of %s in %s is damaged (%s). Nothing was changed.\n",
+                 prog.c_str(), name.c_str(), folder.c_str(), bad.c_str());
     return 2;
   }
   SetAssessment plan = AssessSet(dir, manifest, ReadJournal(backup), st.state == SetState::kDone);
@@ -641,17 +662,20 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
     const bool one = plan.users_work.size() == 1;
     if (!force) {
       std::fprintf(err,
-                   "%s %s changed since the conversion of %s wrote %s, and may hold your work. "
-                   "Nothing was changed. To put the old files back and keep %s aside, run "
-                   "convert --restore %s --force.\n",
-                   names.c_str(), one ? "has" : "have", name.c_str(), one ? "it" : "them",
-                   one ? "that file" : "those files", name.c_str());
+                   "%s: %s %s changed since the conversion of %s wrote %s, and may hold your "
+                   "work. Nothing was changed. To put the old files back and keep %s aside, run "
+                   "%s --restore %s --force.\n",
+                   prog.c_str(), names.c_str(), one ? "has" : "have", name.c_str(),
+                   one ? "it" : "them", one ? "that file" : "those files", prog.c_str(),
+                   name.c_str());
       return 2;
     }
     fs::path aside;
     if (std::string e = SetAside(dir, name, plan.users_work, trace, &aside); !e.empty()) {
-      std::fprintf(err, "The changed files of %s could not be set aside (%s); the backup is kept in %s.\n",
-                   name.c_str(), e.c_str(), folder.c_str());
+      std::fprintf(err,
+                   "%s: The changed files of %s could not be set aside (%s); the backup is kept "
+                   "in %s.\n",
+                   prog.c_str(), name.c_str(), e.c_str(), folder.c_str());
       return 1;
     }
     std::fprintf(out, "Set aside in %s: %s\n", aside.filename().c_str(), names.c_str());
@@ -661,9 +685,9 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
   }
   const RestoreResult r = RestoreFromBackup(dir, backup, manifest, plan, trace);
   if (!r.error.empty()) {
-    std::fprintf(err,
-                 "The old files of %s could not all be put back (%s); the backup is kept in %s.\n",
-                 name.c_str(), r.error.c_str(), folder.c_str());
+    std::fprintf(
+        err, "%s: The old files of %s could not all be put back (%s); the backup is kept in %s.\n",
+        prog.c_str(), name.c_str(), r.error.c_str(), folder.c_str());
     return 1;
   }
   for (const std::string& n : plan.newer_old)
@@ -674,8 +698,9 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
   // backup has done its work. Marked so first, so that a removal cut short is read right.
   const std::string back = "The old files of " + name + " are back";
   if (int e = WriteState(backup, SetState::kRestored, TimeNow(), trace)) {
-    std::fprintf(err, "%s, but its backup folder %s cannot be marked so (%s); the backup is kept.\n",
-                 back.c_str(), folder.c_str(), std::strerror(e));
+    std::fprintf(err,
+                 "%s: %s, but its backup folder %s cannot be marked so (%s); the backup is kept.\n",
+                 prog.c_str(), back.c_str(), folder.c_str(), std::strerror(e));
     return 1;
   }
   if (int e = remove_backup(back.c_str())) return e;

@@ -110,11 +110,13 @@ bool ValidSetName(std::string_view name, std::string* why);
 // `convert --restore NAME` in `dir`: puts back the files the conversion changed from the
 // backup, removes what it made, and removes the backup; files it never changed stay as
 // they are. Messages go to `out` (what was done) and `err` (why not); the status is
-// 0 when the set was put back, 1 when that failed midway, 2 when refused.
+// 0 when the set was put back, 1 when that failed midway, 2 when refused. Each message
+// on `err` begins with `program`, the program's name as called.
 // With `force`, the files changed since the run wrote them (someone's work) are moved into
 // a folder NAME.orv-changed-YYYYMMDD-HHMMSS beside the set first; without, the restore is
 // refused (2) naming them.
 int RestoreSet(const std::filesystem::path& dir, const std::string& name, std::FILE* out,
-               std::FILE* err, HostTrace* trace = nullptr, bool force = false);
+               std::FILE* err, HostTrace* trace = nullptr, bool force = false,
+               std::string_view program = "convert");
 
 }  // namespace orv

@@ -84,4 +84,23 @@ SetListing ListSetFiles(const fs::path& dir, std::string_view set_name) {
   return out;
 }
 
+std::string SpecialFileOf(const fs::path& dir, const SetListing& files) {
+  for (const std::vector<std::string>* names : {&files.own, &files.shared})
+    for (const std::string& n : *names) {
+      std::error_code ec;
+      switch (fs::status(dir / n, ec).type()) {
+        case fs::file_type::fifo:
+          return n + " is a FIFO";
+        case fs::file_type::socket:
+          return n + " is a socket";
+        case fs::file_type::block:
+        case fs::file_type::character:
+          return n + " is a device";
+        default:
+          break;
+      }
+    }
+  return {};
+}
+
 }  // namespace orv

@@ -37,6 +37,11 @@ struct SetListing {
 // too, so that it is refused rather than passed over).
 SetListing ListSetFiles(const std::filesystem::path& dir, std::string_view set_name);
 
+// Of the listed files, the first that is neither a regular file nor a folder (a FIFO,
+// a device, a socket, also through a link): "ACME.GLT is a FIFO", or "" when there is
+// none. Reading one could wait for ever or never end, so a run refuses such a set.
+std::string SpecialFileOf(const std::filesystem::path& dir, const SetListing& files);
+
 // The name upper-cased as DOS does it (a to z only).
 std::string DosUpper(std::string_view s);
 

@@ -129,8 +129,7 @@ int StartWriteOutSince(const fs::path& p, bool whole, WriteOutMark* mark) {
       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
   const std::int64_t end = size / page * page;  // the whole pages
   mark->grown = std::min(mark->grown, end);     // a file cut short grows again from there
-  if (whole ? size == mark->whole_size && time == mark->whole_time : end == mark->grown)
-    return 0;
+  if (whole ? size == mark->whole_size && time == mark->whole_time : end == mark->grown) return 0;
   // Not blocking: a name that has become a pipe meanwhile is not waited on.
   Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (f.fd < 0) return errno;
@@ -294,6 +293,15 @@ int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* tr
     return e;
   }
   return SyncDir(p.parent_path(), trace);
+}
+
+int WriteIntoStream(const fs::path& p, std::string_view bytes) {
+  Fd f(::open(p.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (f.fd < 0) return errno;
+  // Opened without waiting; written with waiting, as a pipe's reader takes its time.
+  const int flags = ::fcntl(f.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return WriteAll(f.fd, bytes.data(), bytes.size());
 }
 
 int RemoveFile(const fs::path& p, HostTrace* trace) {

@@ -70,6 +70,10 @@ int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to,
 // flushes the folder: `p` is always either its old or its new contents, whole.
 int WriteFileAtomically(const std::filesystem::path& p, std::string_view bytes, HostTrace* trace);
 int RemoveFile(const std::filesystem::path& p, HostTrace* trace);
+// Writes `bytes` into `p` as it stands, for what is no regular file and must never be
+// replaced by one (a FIFO, a terminal, /dev/null, /dev/stdout): ENXIO for a FIFO that
+// nobody reads, rather than a wait for a reader.
+int WriteIntoStream(const std::filesystem::path& p, std::string_view bytes);
 // Renames, replacing an existing `to`.
 int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to,
                HostTrace* trace);

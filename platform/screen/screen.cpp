@@ -76,6 +76,36 @@ void Screen::WriteLn(std::string_view text) {
   ++version_;
 }
 
+void Screen::WriteLnWrapped(std::string_view text) {
+  const int width = window_.Width();
+  bool line_full = false;  // the last word ended at the edge: the cursor is on a new line
+  bool first = true;
+  for (std::size_t i = 0; i <= text.size();) {
+    std::size_t end = text.find(' ', i);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(i, end - i);
+    i = end + 1;
+    if (word.empty()) continue;
+    const int used = cx_ - 1;  // characters already on the cursor's line
+    const bool blank = !first && used > 0;
+    const int need = static_cast<int>(word.size()) + (blank ? 1 : 0);
+    if (blank && used + need > width) {
+      PutChar('\r');
+      PutChar('\n');
+    } else if (blank) {
+      PutChar(' ');
+    }
+    line_full = cx_ - 1 + static_cast<int>(word.size()) == width;
+    for (char c : word) PutChar(static_cast<std::uint8_t>(c));
+    first = false;
+  }
+  if (!line_full) {
+    PutChar('\r');
+    PutChar('\n');
+  }
+  ++version_;
+}
+
 void Screen::ClrScr() {
   Fill(window_, ' ', attr_);
   cx_ = 1;

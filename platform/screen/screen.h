@@ -51,6 +51,11 @@ class Screen {
   // interpreted; text wraps at the window's right edge and the window scrolls up.
   void Write(std::string_view text);
   void WriteLn(std::string_view text = {});
+  // WriteLn for a message of several lines: a line is broken only between words (at a
+  // blank, which is dropped), never inside one; a word wider than the window wraps at
+  // its edge as Write does. A message that fills its last line exactly takes no empty
+  // line after it.
+  void WriteLnWrapped(std::string_view text);
   void ClrScr();  // clears the current window in the text attribute, cursor home
   void ClrEol();  // clears from the cursor to the window's right edge
 

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -93,7 +95,7 @@ TEST(BatchFindSets, EverySetUnderThePathsOnceAndNothingElse) {
 
   // The folder given twice, once through a path of its own.
   const batch::Discovery found = batch::FindSets({r, r / "sub" / ".." / "sub"});
-  EXPECT_TRUE(found.errors.empty());
+  EXPECT_TRUE(found.unreadable.empty());
   struct Expected {
     std::string dir, name;
     Found found;
@@ -130,8 +132,9 @@ TEST(BatchFindSets, AFolderThatCannotBeReadIsSaid) {
     if (::access(d.path().c_str(), R_OK | X_OK) != 0)
       ::_exit(4);  // the scratch folder is shut to it too
     const batch::Discovery found = batch::FindSets({d.path()});
-    const bool said =
-        found.errors.size() == 1 && found.errors[0].find("shut: ") != std::string::npos;
+    const bool said = found.unreadable.size() == 1 &&
+                      found.unreadable[0].directory.filename() == "shut" &&
+                      found.unreadable[0].why == std::strerror(EACCES);
     const bool rest = found.sets.size() == 1 && found.sets[0].name == "BETA";
     ::_exit(said && rest ? 0 : 1);
   }

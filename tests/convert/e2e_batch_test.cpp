@@ -12,6 +12,7 @@
 #include "convert/gl/gl_layouts.h"
 #include "support/dir_snapshot.h"
 #include "support/run_program.h"
+#include "support/strict_json.h"
 #include "support/test_run.h"
 #include "support/tmux_session.h"
 #include "tools/json_reader.h"
@@ -156,6 +157,58 @@ TEST(ConvertBatch, AFailedSetShowsInTheTableAndTheSummaryAndTheRestConvert) {
                                                 {"one/BETA", "converted"},
                                                 {"two/DELTA", "already-converted"},
                                                 {"two/GAMMA", "already-converted"}}));
+}
+
+TEST(ConvertBatch, TheSummaryIsStrictJsonWhateverTheBytesOfTheNames) {
+  ScratchDir root;
+  // A folder and a set whose names are not UTF-8, as old disks copied over often hold.
+  const std::string folder = "books\xff\xfe", name = "\xe9T";
+  MakeSets(root.path(), {{folder, "ACME"}, {"plain", name}});
+  const ProgramRun batch = Batch(root.path(), {"--summary-json", "summary.json", "."});
+  const std::string text = ReadText(root / "summary.json");
+  const std::string fault = StrictJsonFault(text);
+  if (fault == "python3 is not installed") GTEST_SKIP() << fault;
+  ASSERT_EQ(fault, "") << text;
+  const Json summary = ParseJson(text);
+  ASSERT_EQ(summary["sets"].items.size(), 2u) << text;
+  const Json& acme = summary["sets"].items[0];
+  EXPECT_EQ(acme["directory"].text, "books\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(acme["directory_bytes"].text, "626f6f6b73fffe");
+  EXPECT_FALSE(acme.Has("name_bytes"));
+  EXPECT_EQ(acme["result"].text, "converted") << batch.out;
+  const Json& other = summary["sets"].items[1];
+  EXPECT_EQ(other["name"].text, "\xEF\xBF\xBDT");
+  EXPECT_EQ(other["name_bytes"].text, "e954");
+  EXPECT_FALSE(other.Has("directory_bytes"));
+}
+
+TEST(ConvertBatch, AFolderThatCannotBeReadIsARowOfItsOwnCountedAsFailed) {
+  ScratchDir root;
+  if (!OwnerCanBeDenied(root.path())) GTEST_SKIP() << "file permissions cannot be enforced here";
+  MakeSets(root.path(), {{"open", "ACME"}, {"shut", "BETA"}});
+  fs::permissions(root / "shut", fs::perms::none);
+  const ProgramRun batch =
+      RunBuilt(BuiltProgram("convert"), {"--batch", "--summary-json", "summary.json", "."},
+               root.path(), "", {}, {true, 60});
+  fs::permissions(root / "shut", fs::perms::owner_all);
+  EXPECT_EQ(batch.exit_code, 1) << batch.out;
+  EXPECT_NE(batch.out.find("convert: cannot read shut: Permission denied\n"), std::string::npos)
+      << batch.out;
+  EXPECT_NE(batch.out.find("\n-     shut       unreadable  -             -\n"), std::string::npos)
+      << batch.out;
+  EXPECT_NE(batch.out.find("2 sets: 1 converted, 0 already converted, 0 refused, 1 failed (1 of "
+                           "them a folder that could not be read)."),
+            std::string::npos)
+      << batch.out;
+  const Json summary = ParseJson(ReadText(root / "summary.json"));
+  ASSERT_EQ(summary["sets"].items.size(), 2u);
+  const Json& shut = summary["sets"].items[1];
+  EXPECT_EQ(shut["name"].type, Json::Type::Null);
+  EXPECT_EQ(shut["directory"].text, "shut");
+  EXPECT_EQ(shut["result"].text, "unreadable");
+  EXPECT_NE(shut["message"].text.find("Permission denied"), std::string::npos);
+  EXPECT_EQ(summary["sets"].items[0]["result"].text, "converted");
+  EXPECT_FALSE(fs::exists(root / "shut" / "BETA.orv-backup"));
 }
 
 TEST(ConvertBatch, ADryRunGivesTheBatchsResultsAndChangesNothing) {

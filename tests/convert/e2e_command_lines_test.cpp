@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_program.h"
@@ -96,7 +97,9 @@ TEST(CommandLines, DoubleDashEndsTheOptions) {
 }
 
 // cmake --install puts the programs under their installed names, orvdump with them,
-// and the manual pages; --strip strips the renamed programs too.
+// the manual pages (compressed), the bash completion and the documents; --strip strips
+// the renamed programs too. The Debian package holds the same (built and installed by
+// CI).
 TEST(Installation, ProgramsAndManualPagesAndStrip) {
   if (std::system("cmake --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cmake on the PATH";
   ScratchDir prefix;
@@ -107,9 +110,20 @@ TEST(Installation, ProgramsAndManualPagesAndStrip) {
                prefix.path(), "");
   ASSERT_EQ(r.exit_code, 0) << r.out;
   for (const char* f :
-       {"bin/orv-convert", "bin/orv-install", "bin/orvdump", "share/man/man1/orv-convert.1",
-        "share/man/man1/orv-install.1", "share/man/man1/orvdump.1"})
+       {"bin/orv-convert", "bin/orv-install", "bin/orvdump",
+        "share/bash-completion/completions/orv-convert",
+        "share/bash-completion/completions/orv-install",
+        "share/bash-completion/completions/orvdump", "share/doc/orvanta-upgrade-kit/README.md",
+        "share/doc/orvanta-upgrade-kit/CHANGELOG.md"})
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix / f)) << f;
+  for (const auto& [page, title] :
+       {std::pair{"orv-convert", ".TH ORV-CONVERT 1"},
+        std::pair{"orv-install", ".TH ORV-INSTALL 1"}, std::pair{"orvdump", ".TH ORVDUMP 1"}}) {
+    const std::string gz = (prefix / "share/man/man1" / (std::string(page) + ".1.gz")).string();
+    const testing::ProgramRun text =
+        RunBuilt("/bin/sh", {"-c", "gzip -dc '" + gz + "'"}, prefix.path(), "");
+    EXPECT_EQ(text.out.rfind(title, 0), 0u) << gz << "\n" << text.out.substr(0, 200);
+  }
   for (const char* program : {"orv-convert", "orv-install"}) {
     const std::string path = (prefix / "bin" / program).string();
     EXPECT_NE(

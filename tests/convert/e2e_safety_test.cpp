@@ -90,6 +90,12 @@ TEST(ConvertSafely, AFailedRunEndsWithStatusOneAndItsErrorOnStandardError) {
       << r.out;
   EXPECT_NE(r.out.find("convert: ACME was not converted completely: run convert again"),
             std::string::npos);
+  // On the final screen the hint is broken between words only.
+  EXPECT_NE(r.out.find("\nACME was not converted completely: run convert again to put ACME back "
+                       "from\nACME.orv-backup and convert it afresh, or convert --restore ACME to "
+                       "put its old\nfiles back.\n"),
+            std::string::npos)
+      << r.out;
   // One bad file costs its own error: the converters after it did their work.
   EXPECT_TRUE(d.Exists("ACME.PRA"));
   EXPECT_TRUE(d.Exists("ACME.ARA"));
@@ -137,9 +143,8 @@ TEST(ConvertSafely, AFullDiskLeavesTheSetRestorableAndTheRetryConverts) {
     std::size_t limit;
     const char* says;
   };
-  for (const Case& c :
-       {Case{"the backup", 256, "The backup of ACME could not be made ("},
-        Case{"the conversion", largest_old + 512, "Disk write error"}}) {
+  for (const Case& c : {Case{"the backup", 256, "The backup of ACME could not be made ("},
+                        Case{"the conversion", largest_old + 512, "Disk write error"}}) {
     SCOPED_TRACE(c.what);
     ScratchDir d;
     WriteFiles(d.path(), Sample());

@@ -627,14 +627,15 @@ TEST(KeptHandles, ChangesToNamesChildProgramsAndTheEndCloseThem) {
 
 TEST(KeptHandles, OnlyAFewNamesAndNeverAnotherSpellingOrAProgramOpenForWriting) {
   ScratchDir d;
-  for (int i = 0; i < 10; ++i)
-    d.Write("F" + std::to_string(i) + ".DAT", Bytes(4, static_cast<std::uint8_t>(i)));
+  // Appended: g++ 12 at -O3 warns on "F" + a string (-Wrestrict).
+  const auto name = [](int i) { return std::string("F").append(std::to_string(i)).append(".DAT"); };
+  for (int i = 0; i < 10; ++i) d.Write(name(i), Bytes(4, static_cast<std::uint8_t>(i)));
   d.Write("lower.dat", Bytes(4, 1));
   d.Write("PRZIP.EXE", Bytes(4, 1));
   ::chmod((d / "PRZIP.EXE").c_str(), 0755);
   Dos dos(DriveMap{}, d.path());
   const int before = OpenHostFiles();
-  for (int i = 0; i < 10; ++i) ReadFirst(dos, "F" + std::to_string(i) + ".DAT");
+  for (int i = 0; i < 10; ++i) ReadFirst(dos, name(i));
   EXPECT_LE(OpenHostFiles(), before + 4);
   dos.CloseKeptFiles();
   // Found by another spelling: the next open looks the name up again.
@@ -733,15 +734,19 @@ TEST(DosFaults, NthOperationOrEveryOperationOnAFileFails) {
   d.Write("A.DAT", Bytes(4, 1));
   Dos dos(DriveMap{}, d.path());
   long before = dos.OpCount();
-  dos.InjectFault({.at_op = before + 2, .file = "", .code = doserr::kDiskWriteError, .critical = -1});
+  dos.InjectFault(
+      {.at_op = before + 2, .file = "", .code = doserr::kDiskWriteError, .critical = -1});
   RecordFile f(dos);
   f.Assign("A.DAT");
-  f.Reset(4);                   // op 1
+  f.Reset(4);  // op 1
   Bytes r(4);
-  f.Read(r.data());             // op 2 fails
+  f.Read(r.data());  // op 2 fails
   EXPECT_EQ(dos.IoResult(), doserr::kDiskWriteError);
   dos.ClearFaults();
-  dos.InjectFault({.at_op = 0, .file = "b.dat", .code = doserr::kWriteProtect, .critical = critical::kWriteProtect});
+  dos.InjectFault({.at_op = 0,
+                   .file = "b.dat",
+                   .code = doserr::kWriteProtect,
+                   .critical = critical::kWriteProtect});
   RecordFile g(dos);
   g.Assign("B.DAT");
   g.Rewrite(4);
@@ -759,9 +764,10 @@ TEST(DosErrors, HostErrorsMapToDosCodes) {
     std::uint16_t code;
     int critical;
   } cases[] = {
-      {ENOENT, false, 2, -1}, {ENOTDIR, false, 3, -1}, {EMFILE, false, 4, -1}, {EACCES, false, 5, -1},
-      {EPERM, true, 5, -1},   {EBADF, false, 6, -1},   {ENOMEM, false, 8, -1}, {ENOSPC, true, 101, -1},
-      {EIO, true, 101, -1},   {EIO, false, 100, -1},   {EROFS, true, 19, 0},
+      {ENOENT, false, 2, -1}, {ENOTDIR, false, 3, -1}, {EMFILE, false, 4, -1},
+      {EACCES, false, 5, -1}, {EPERM, true, 5, -1},    {EBADF, false, 6, -1},
+      {ENOMEM, false, 8, -1}, {ENOSPC, true, 101, -1}, {EIO, true, 101, -1},
+      {EIO, false, 100, -1},  {EROFS, true, 19, 0},
   };
   for (const Case& c : cases) {
     DosError e = DosErrorOf(c.e, c.writing);

@@ -1,6 +1,10 @@
+#include "platform/screen/screen.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/screen/screen.h"
+#include <string>
+#include <vector>
+
 #include "platform/screen/window.h"
 
 namespace orv {
@@ -19,6 +23,33 @@ TEST(ScreenText, WritesWrapAndScrollInsideTheTextWindow) {
   EXPECT_EQ(s.RowText(6).substr(10, 4), "next");
   EXPECT_EQ(s.At(11, 5).attr, 0x1E);
   EXPECT_EQ(s.RowText(4), std::string(80, ' '));  // nothing outside the window moved
+}
+
+TEST(ScreenText, AWrappedMessageBreaksOnlyBetweenWords) {
+  const struct {
+    std::string text;
+    std::vector<std::string> rows;  // of the 10-column window, then the cursor's row
+  } cases[] = {
+      {"short", {"short", ""}},
+      {"the backup could not", {"the backup", "could not", ""}},
+      {"0123456789 next", {"0123456789", "next", ""}},     // a word that fills a line
+      {"abc 0123456789", {"abc", "0123456789", ""}},       // no empty line after it
+      {"0123456789ABCD x", {"0123456789", "ABCD x", ""}},  // wider than the window
+      {"a  b", {"a b", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Screen s;
+    s.SetWindow(Rect{11, 1, 20, 10});  // 10 columns
+    s.WriteLnWrapped(c.text);
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+      std::string row = s.RowText(static_cast<int>(r) + 1).substr(10, 10);
+      row.erase(row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(row, c.rows[r]) << "row " << r + 1;
+    }
+    EXPECT_EQ(s.WhereY(), static_cast<int>(c.rows.size()));
+    EXPECT_EQ(s.WhereX(), 1);
+  }
 }
 
 TEST(ScreenText, FastWriteIsAbsoluteClippedAndLeavesTheCursor) {

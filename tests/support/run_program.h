@@ -2,12 +2,16 @@
 // Test support: runs a built program as its users do, with its working directory,
 // piped standard input and extra environment settings, and collects what it prints.
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +23,35 @@ struct ProgramRun {
   std::string out;  // standard output and standard error
 };
 
-inline std::string BuiltProgram(const std::string& name) { return std::string(ORV_BUILD_DIR) + "/" + name; }
+// How a built program is run, besides its arguments and settings.
+struct RunLimits {
+  // Without root's power to pass over file permissions (CAP_DAC_OVERRIDE and
+  // CAP_DAC_READ_SEARCH dropped, for it and all it starts), so that a file without read
+  // permission is unreadable to it as to any other user, also where the tests run as
+  // root. Where they cannot be dropped the program runs as it is: see OwnerCanBeDenied.
+  bool without_override = false;
+  // Ended by SIGALRM (status 142) when it has not ended after so many seconds; 0: never.
+  unsigned timeout_seconds = 0;
+};
+
+// In a forked child: drops the capabilities that pass over file permissions.
+inline void DropPermissionOverride() {
+  if (::geteuid() != 0) return;
+  for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) ::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+  ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  const unsigned mask = ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  data[0].effective &= mask;
+  data[0].permitted &= mask;
+  data[0].inheritable &= mask;
+  ::syscall(SYS_capset, &header, data);
+}
+
+inline std::string BuiltProgram(const std::string& name) {
+  return std::string(ORV_BUILD_DIR) + "/" + name;
+}
 
 // Whether the programs are built with the address sanitizer, which reserves more address
 // space than any memory limit allows and must be the first library a program loads.
@@ -39,7 +71,8 @@ constexpr bool kBuiltWithSanitizer =
 
 // In a forked child with its standard streams set up: the program in `cwd` with the
 // extra settings; never returns.
-[[noreturn]] inline void ExecInChild(const std::string& program, const std::vector<std::string>& args,
+[[noreturn]] inline void ExecInChild(const std::string& program,
+                                     const std::vector<std::string>& args,
                                      const std::filesystem::path& cwd,
                                      const std::map<std::string, std::string>& env) {
   if (::chdir(cwd.c_str()) != 0) ::_exit(127);
@@ -54,7 +87,8 @@ constexpr bool kBuiltWithSanitizer =
 
 inline ProgramRun RunBuilt(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& cwd, const std::string& input,
-                           const std::map<std::string, std::string>& env = {}) {
+                           const std::map<std::string, std::string>& env = {},
+                           const RunLimits& limits = {}) {
   int in_pipe[2], out_pipe[2];
   if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0) return {};
   pid_t pid = ::fork();
@@ -64,6 +98,8 @@ inline ProgramRun RunBuilt(const std::string& program, const std::vector<std::st
     ::dup2(out_pipe[1], 2);
     ::close(in_pipe[1]);
     ::close(out_pipe[0]);
+    if (limits.without_override) DropPermissionOverride();
+    if (limits.timeout_seconds > 0) ::alarm(limits.timeout_seconds);
     ExecInChild(program, args, cwd, env);
   }
   ::close(in_pipe[0]);
@@ -170,6 +206,19 @@ inline int WaitBuilt(pid_t pid) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Whether a program run with `without_override` is refused a file that its owner may
+// not read: false where the capabilities cannot be dropped (a container without
+// CAP_SETPCAP), and the tests of unreadable files skip.
+inline bool OwnerCanBeDenied(const std::filesystem::path& scratch) {
+  const std::filesystem::path probe = scratch / "unreadable-probe";
+  { std::ofstream(probe) << "x"; }
+  std::filesystem::permissions(probe, std::filesystem::perms::none);
+  const ProgramRun r = RunBuilt("/bin/cat", {probe.string()}, scratch, "", {}, {true, 10});
+  std::filesystem::permissions(probe, std::filesystem::perms::owner_all);
+  std::filesystem::remove(probe);
+  return r.exit_code != 0;
 }
 
 }  // namespace orv::testing

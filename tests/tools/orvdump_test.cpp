@@ -24,6 +24,7 @@
 #include "json_reader.h"
 #include "support/converted_set.h"
 #include "support/run_program.h"
+#include "support/strict_json.h"
 #include "support/test_run.h"
 
 namespace orv::testing {
@@ -591,6 +592,8 @@ TEST(OrvdumpDump, OldRecordsShowTheirDatesAndExactAmounts) {
   rec::SetInt16(r.data(), OldGlt::MONTH, 1);
   rec::SetInt16(r.data(), OldGlt::DAY, 10);
   rec::SetInt16(r.data(), OldGlt::DR_ACCOUNT, 6300);
+  // A description of the bytes that old files hold: control codes, quotes, PC letters.
+  rec::SetText(r.data(), OldGlt::DESCRIPTION, "\x01\"\x82\xff\\\x7f\t");
   const Bcd10Bytes dr = EncodeBcd("0.0765"), cr = EncodeBcd("-1234.5");
   std::copy(dr.begin(), dr.end(), rec::Bytes(r.data(), OldGlt::DR_AMOUNT));
   std::copy(cr.begin(), cr.end(), rec::Bytes(r.data(), OldGlt::CR_AMOUNT));
@@ -604,6 +607,10 @@ TEST(OrvdumpDump, OldRecordsShowTheirDatesAndExactAmounts) {
   EXPECT_EQ(o["DR_AMOUNT"].text, "0.0765");
   EXPECT_EQ(o["CR_AMOUNT"].text, "-1234.5");
   EXPECT_EQ(o["DR_ACCOUNT"].text, "6300");
+  const std::string fault = StrictJsonFault(out.out, true);
+  if (fault != "python3 is not installed") {
+    EXPECT_EQ(fault, "") << out.out;
+  }
 }
 
 // Telling old from new: by record size, by the header, and by --old, --new and --as.
@@ -619,8 +626,10 @@ struct IdentifyCase {
 Bytes OldGltFile() {
   Bytes r(OldGlt::kSize, 0);
   rec::SetText(r.data(), OldGlt::DESCRIPTION, "PAYROLL");
-  Bytes f(2 * OldGlt::kSize, 0);
-  f.insert(f.end(), r.begin(), r.end());
+  // Two header records, then the record (copied into place: g++ 12 at -O3 warns on an
+  // insert at the end, -Warray-bounds).
+  Bytes f(3 * OldGlt::kSize, 0);
+  std::copy(r.begin(), r.end(), f.begin() + 2 * OldGlt::kSize);
   return f;
 }
 Bytes NewGltFile() {

@@ -1,7 +1,10 @@
 // mkdataset: writes a realistic old data set for trying out and testing the conversion.
 //   mkdataset [--scale N] [--unusual | --stale-tax-tables --unusual-batches
 //             --duplicate-account] DIR [NAME]
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -13,8 +16,8 @@ namespace {
 
 const orv::CommandLineRules kCommandLine{
     .installed_name = "mkdataset",
-    .synopsis = {"[--scale N] [--unusual] [--stale-tax-tables] [--unusual-batches]",
-                 "          [--duplicate-account] DIR [NAME]"},
+    .synopsis = {"[--scale N] [--unusual] [--stale-tax-tables]\n"
+                 "                 [--unusual-batches] [--duplicate-account] DIR [NAME]"},
     .help =
         "Writes a sample old data set NAME (default ACME) into DIR, which is made when it\n"
         "does not exist: every old file of the set, with realistic records.\n"
@@ -22,13 +25,13 @@ const orv::CommandLineRules kCommandLine{
         "  --scale N    multiplies the data records by N (for benchmarks)\n"
         "\n"
         "Situations that sets kept for years hold, which the plain set leaves out:\n"
-        "  --stale-tax-tables   the withholding tables of another state (NY) in DIR, as an\n"
-        "                       earlier conversion of another company left them\n"
-        "  --unusual-batches    batches as old programs and hand repairs left them: records\n"
-        "                       before the first batch head, batches closed twice, paid\n"
-        "                       batches never closed (the last one too), closing and\n"
-        "                       paid records out of their usual order, deleted heads and\n"
-        "                       closings, marks in lower case\n"
+        "  --stale-tax-tables   the withholding tables of another state (NY) in DIR, as\n"
+        "                       an earlier conversion of another company left them\n"
+        "  --unusual-batches    batches as old programs and hand repairs left them:\n"
+        "                       records before the first batch head, batches closed\n"
+        "                       twice, paid batches never closed (the last one too),\n"
+        "                       closing and paid records out of their usual order,\n"
+        "                       deleted heads and closings, marks in lower case\n"
         "  --duplicate-account  a chart account whose number stands twice, with a budget\n"
         "  --unusual            all three\n"
         "\n"
@@ -62,13 +65,20 @@ int Main(int argc, char** argv) {
   if (c.dir.empty()) return line.UsageError("DIR is empty");
   if (c.name.empty()) return line.UsageError("NAME is empty");
   std::error_code ec;
+  if (std::filesystem::exists(c.dir, ec) && !std::filesystem::is_directory(c.dir, ec))
+    return line.UsageError(c.dir.string() + " is not a directory");
   std::filesystem::create_directories(c.dir, ec);
   if (ec) {
     std::fprintf(stderr, "%s: cannot create %s: %s\n", line.Program().c_str(), c.dir.c_str(),
                  ec.message().c_str());
     return 1;
   }
-  orv::sample::WriteAll(c);
+  try {
+    orv::sample::WriteAll(c);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), e.what(), std::strerror(errno));
+    return 1;
+  }
   std::printf("Wrote data set %s in %s:", c.name.c_str(), c.dir.c_str());
   for (const auto& g : orv::sample::Groups()) std::printf(" %s", g.c_str());
   std::printf("\n");

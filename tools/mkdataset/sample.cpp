@@ -18,23 +18,30 @@ std::vector<Entry>& Registry() {
 }
 }  // namespace
 
-Registrar::Registrar(const char* group, int order, Writer w) { Registry().push_back({group, order, w}); }
+Registrar::Registrar(const char* group, int order, Writer w) {
+  Registry().push_back({group, order, w});
+}
 
-void WriteRecords(const std::filesystem::path& path, const std::vector<std::vector<std::uint8_t>>& records) {
+void WriteRecords(const std::filesystem::path& path,
+                  const std::vector<std::vector<std::uint8_t>>& records) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const auto& r : records) out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+  for (const auto& r : records)
+    out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+  out.close();
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 void WriteAll(const Context& c) {
   auto entries = Registry();
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.order < b.order; });
   for (const Entry& e : entries) e.writer(c);
 }
 
 std::vector<std::string> Groups() {
   auto entries = Registry();
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.order < b.order; });
   std::vector<std::string> g;
   for (const Entry& e : entries) g.emplace_back(e.group);
   return g;
