@@ -173,6 +173,14 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
+// An entry's name in quotes, as the messages give it. (Appended: g++ 12 at -O3 warns on a
+// literal + a string, -Wrestrict.)
+std::string Quoted(std::string_view name) {
+  std::string q(1, '"');
+  q.append(Printable(name)).push_back('"');
+  return q;
+}
+
 // The private folder an archive is unpacked into, inside the target; removed again
 // with whatever is left in it.
 class PrivateFolder {
@@ -257,7 +265,7 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
   // Every entry is looked at before anything is written.
   std::vector<std::string> files;
   for (const ZipEntry& e : directory.entries) {
-    const std::string quoted = "\"" + Printable(e.name) + "\"";
+    const std::string quoted = Quoted(e.name);
     if (!EntryStaysInside(e.name))
       return fail(kEntriesLeaveTarget,
                   program + ": refused, it holds " + quoted + ", outside " + target_name);
@@ -345,7 +353,7 @@ bool EntryStaysInside(std::string_view name) {
 }
 
 std::optional<std::string> WhyNotDosName(std::string_view part) {
-  const std::string quoted = "\"" + Printable(part) + "\"";
+  const std::string quoted = Quoted(part);
   const std::size_t dot = part.find('.');
   const std::string_view base = part.substr(0, dot);
   const std::string_view ext =

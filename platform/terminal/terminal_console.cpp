@@ -865,7 +865,10 @@ bool TerminalConsole::ShowAfterScreen(std::string_view line) {
   if (!finished_ || out_fd_ < 0) return false;
   // The terminal is back in its own mode. The text of the last screen ends with a line
   // break; a screen left as drawn has the cursor on its bottom row, which stays.
-  WriteRaw((screen_as_text_ ? "" : "\n") + std::string(line) + "\n");
+  // Appended: g++ 12 at -O3 warns on a literal + a string (-Wrestrict).
+  std::string text(screen_as_text_ ? "" : "\n");
+  text.append(line).append("\n");
+  WriteRaw(text);
   return true;
 }
 
