@@ -428,22 +428,27 @@ bool SafeRun::BackupHolds(const std::string& name) const {
 }
 
 void SafeRun::JournalShared() {
+  // What each shared file the run changed holds now, in one append and one flush.
+  std::string lines;
+  std::vector<std::string> recorded;
   for (const std::string& n : shared_changed_) {
     if (shared_recorded_.count(n)) continue;
     const fs::path p = set_dir_ / n;
     std::error_code ec;
-    std::string line;
     if (!fs::exists(fs::symlink_status(p, ec))) {
-      line = "gone " + n;
+      lines += "gone " + n + "\n";
     } else {
       std::uint64_t size = 0;
       int err = 0;
       const std::string sha = host::Sha256OfFile(p, &size, &err);
       if (sha.empty()) continue;
-      line = "wrote " + sha + " " + n;
+      lines += "wrote " + sha + " " + n + "\n";
     }
-    if (AppendJournal(backup_, line + "\n", run_.m.dos.trace) == 0) shared_recorded_.insert(n);
+    recorded.push_back(n);
   }
+  if (recorded.empty()) return;
+  if (AppendJournal(backup_, lines, run_.m.dos.trace) == 0)
+    shared_recorded_.insert(recorded.begin(), recorded.end());
 }
 
 void SafeRun::AfterConverter() {
