@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 
+#include "convert/reconcile/json_out.h"
+
 namespace orv::reconcile {
 
 namespace {
@@ -14,9 +16,8 @@ std::string ValueText(Unit unit, const Amount& a) {
   if (a.overflow) return "out of range";
   return unit == Unit::Money ? MoneyText(a.cents) : CountText(a.cents);
 }
-std::string JsonValue(Unit unit, const Amount& a) {
-  return a.overflow ? "null" : ValueText(unit, a);
-}
+// A value of the CSV form: empty when out of range.
+std::string CsvValue(Unit unit, const Amount& a) { return a.overflow ? "" : ValueText(unit, a); }
 std::string Signed(Unit unit, const Amount& a) {
   // Built by appending: g++ 12 at -O3 warns on "+" + a string (-Wrestrict).
   std::string text(a.cents > 0 && !a.overflow ? "+" : "");
@@ -48,12 +49,6 @@ std::string RecordsText(const RecordList& r) {
   return s;
 }
 
-void RecordsJson(const RecordList& r, std::ostream& out) {
-  out << "\"file\":" << JsonString(r.file) << ",\"records\":[";
-  for (std::size_t i = 0; i < r.numbers.size(); ++i) out << (i ? "," : "") << r.numbers[i];
-  out << "],\"record_count\":" << r.count;
-}
-
 const char* StatusName(Status s) {
   switch (s) {
     case Status::Balanced:
@@ -64,6 +59,8 @@ const char* StatusName(Status s) {
       return "differs";
     case Status::Missing:
       return "missing";
+    case Status::Absent:
+      return "absent";
   }
   return "";
 }
@@ -98,38 +95,97 @@ void PrintFilesText(const SideReport& d, std::ostream& out) {
   }
 }
 
-void PrintFilesJson(const SideReport& d, std::ostream& out) {
-  out << "{\"dir\":" << JsonString(d.dir.string());
-  if (!d.error.empty()) out << ",\"error\":" << JsonString(d.error);
-  out << ",\"files\":[";
+// The JSON form of an amount: {"present":true,"value":CENTS,...}; an absent side or an
+// amount out of range has no value.
+void AmountJson(std::string& out, bool present, const Amount& a) {
+  out += "{\"present\":";
+  out += present ? "true" : "false";
+  if (present && !a.overflow) {
+    out += ",\"value\":";
+    out += CountText(a.cents);
+  }
+  out += ",\"out_of_range\":";
+  out += present && a.overflow ? "true" : "false";
+  out += ",\"inexact\":";
+  out += present && a.inexact ? "true" : "false";
+  out += '}';
+}
+
+const char* UnitName(Unit u) { return u == Unit::Money ? "cents" : "count"; }
+
+void Member(std::string& out, std::string_view key) {
+  AppendJsonString(out, key);
+  out += ':';
+}
+void StringMember(std::string& out, std::string_view key, std::string_view value) {
+  Member(out, key);
+  AppendJsonString(out, value);
+}
+
+void RecordsJson(const RecordList& r, std::string& out) {
+  AppendHostName(out, "file", r.file);
+  out += ",\"records\":[";
+  for (std::size_t i = 0; i < r.numbers.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(r.numbers[i]);
+  }
+  out += "],\"record_count\":" + std::to_string(r.count);
+}
+
+void PrintFilesJson(const SideReport& d, std::string& out) {
+  out += '{';
+  AppendHostName(out, "dir", d.dir.string());
+  if (!d.error.empty()) {
+    out += ',';
+    StringMember(out, "error", d.error);
+  }
+  out += ",\"files\":[";
   bool first = true;
   for (const FileReport& f : d.files) {
-    out << (first ? "" : ",") << "{\"file\":" << JsonString(f.name);
+    if (!first) out += ',';
     first = false;
+    out += '{';
+    AppendHostName(out, "file", f.name);
     if (f.kind) {
-      out << ",\"side\":" << JsonString(SideName(f.kind->side))
-          << ",\"kind\":" << JsonString(f.kind->title)
-          << ",\"layout\":" << JsonString(f.kind->layout->name)
-          << ",\"record_size\":" << f.kind->layout->size
-          << ",\"header_records\":" << f.header_records
-          << ",\"data_records\":" << f.records - f.header_records;
+      out += ',';
+      StringMember(out, "side", SideName(f.kind->side));
+      out += ',';
+      StringMember(out, "kind", f.kind->title);
+      out += ',';
+      StringMember(out, "layout", f.kind->layout->name);
+      out += ",\"record_size\":" + std::to_string(f.kind->layout->size) +
+             ",\"header_records\":" + std::to_string(f.header_records) +
+             ",\"data_records\":" + std::to_string(f.records - f.header_records);
     }
-    out << ",\"counted\":" << (f.counted ? "true" : "false");
-    if (!f.not_counted.empty()) out << ",\"not_counted\":" << JsonString(f.not_counted);
-    if (!f.note.empty()) out << ",\"note\":" << JsonString(f.note);
-    out << ",\"totals\":[";
+    out += ",\"counted\":";
+    out += f.counted ? "true" : "false";
+    if (!f.not_counted.empty()) {
+      out += ',';
+      StringMember(out, "not_counted", f.not_counted);
+    }
+    if (!f.note.empty()) {
+      out += ',';
+      StringMember(out, "note", f.note);
+    }
+    out += ",\"totals\":[";
     bool first_total = true;
     for (const FileTotal& t : f.totals) {
       if (!t.total->listed) continue;
-      out << (first_total ? "" : ",") << "{\"key\":" << JsonString(t.total->key)
-          << ",\"unit\":" << (t.total->unit == Unit::Money ? "\"money\"" : "\"count\"")
-          << ",\"value\":" << JsonValue(t.total->unit, t.value)
-          << ",\"inexact\":" << (t.value.inexact ? "true" : "false") << '}';
+      if (!first_total) out += ',';
       first_total = false;
+      out += '{';
+      StringMember(out, "id", CheckId(t.total->key));
+      out += ',';
+      StringMember(out, "label", t.total->key);
+      out += ',';
+      StringMember(out, "unit", UnitName(t.total->unit));
+      out += ",\"amount\":";
+      AmountJson(out, true, t.value);
+      out += '}';
     }
-    out << "]}";
+    out += "]}";
   }
-  out << "]}";
+  out += "]}";
 }
 
 void PrintFilesCsv(const SideReport& d, std::ostream& out) {
@@ -144,7 +200,7 @@ void PrintFilesCsv(const SideReport& d, std::ostream& out) {
       out << CsvField(f.name) << ',' << SideName(f.kind->side) << ',' << CsvField(f.kind->title)
           << ',' << CsvField(t.total->key) << ','
           << (t.total->unit == Unit::Money ? "money" : "count") << ','
-          << JsonValue(t.total->unit, t.value) << '\n';
+          << CsvValue(t.total->unit, t.value) << '\n';
     }
   }
 }
@@ -171,6 +227,8 @@ std::string Verdict(const Check& c) {
              ValueText(c.unit, c.Explained()) + " of it explained)";
     case Status::Missing:
       return "NOT BALANCED";
+    case Status::Absent:
+      return "no file on either side";
   }
   return "";
 }
@@ -199,63 +257,93 @@ void PrintText(const ReconcileResult& r, std::ostream& out) {
   }
   out << '\n';
   const long explained = r.ExplainedCount();
-  if (r.checks.empty()) {
+  if (r.ComparedCount() == 0) {
     out << "Nothing to compare: no file of the set on both sides.\n";
   } else if (r.Unbalanced() == 0) {
-    out << "All " << r.checks.size() << " checks balance.";
+    out << "All " << r.ComparedCount() << " checks balance.";
     if (explained > 0)
       out << " In " << explained << " of them the totals differ by what the rules of the "
           << "conversion explain (the lines under " << (explained == 1 ? "it" : "them") << ").";
     out << '\n';
   } else {
-    out << r.Unbalanced() << " of " << r.checks.size() << " checks do not balance.\n";
+    out << r.Unbalanced() << " of " << r.ComparedCount() << " checks do not balance.\n";
   }
   if (!r.AllRead()) out << "Some files of the set could not be read (see above).\n";
 }
 
-void PrintJson(const ReconcileResult& r, std::ostream& out) {
-  out << "{\"set\":" << JsonString(r.set_name) << ",\"before\":";
+// The JSON report, version kReportVersion; docs/report.schema.json describes it.
+void PrintJson(const ReconcileResult& r, std::ostream& stream) {
+  std::string out = "{";
+  StringMember(out, "format", kReportFormat);
+  out += ",\"version\":" + std::to_string(kReportVersion) + ',';
+  AppendHostName(out, "set", r.set_name);
+  out += ",\"old\":";
   PrintFilesJson(r.before, out);
-  out << ",\"after\":";
+  out += ",\"new\":";
   PrintFilesJson(r.after, out);
-  out << ",\"checks\":[";
+  out += ",\"checks\":[";
   bool first = true;
   for (const Check& c : r.checks) {
-    out << (first ? "" : ",") << "{\"key\":" << JsonString(c.key)
-        << ",\"unit\":" << (c.unit == Unit::Money ? "\"money\"" : "\"count\"")
-        << ",\"before\":" << (c.has_before ? JsonValue(c.unit, c.before) : "null")
-        << ",\"after\":" << (c.has_after ? JsonValue(c.unit, c.after) : "null")
-        << ",\"difference\":" << (Both(c) ? JsonValue(c.unit, c.Difference()) : "null")
-        << ",\"inexact\":" << (c.before.inexact || c.after.inexact ? "true" : "false")
-        << ",\"status\":\"" << StatusName(c.status()) << '"'
-        << ",\"balanced\":" << (c.Balanced() ? "true" : "false") << ",\"explained\":[";
+    if (!first) out += ',';
+    first = false;
+    out += '{';
+    StringMember(out, "id", CheckId(c.key));
+    out += ',';
+    StringMember(out, "label", c.key);
+    out += ',';
+    StringMember(out, "unit", UnitName(c.unit));
+    out += ",\"old\":";
+    AmountJson(out, c.has_before, c.before);
+    out += ",\"new\":";
+    AmountJson(out, c.has_after, c.after);
+    if (Both(c)) out += ",\"difference\":" + CountText(c.Difference().cents);
+    if (!c.Explained().overflow)
+      out += ",\"explained_difference\":" + CountText(c.Explained().cents);
+    out += ',';
+    StringMember(out, "status", StatusName(c.status()));
+    out += ",\"balanced\":";
+    out += c.Balanced() ? "true" : "false";
+    out += ",\"explained\":[";
     for (std::size_t i = 0; i < c.explained.size(); ++i) {
       const Explanation& e = c.explained[i];
-      out << (i ? "," : "") << "{\"reason\":" << JsonString(e.reason)
-          << ",\"difference\":" << JsonValue(c.unit, e.difference) << ',';
+      if (i) out += ',';
+      out += '{';
+      StringMember(out, "reason", e.reason);
+      out += ",\"difference\":";
+      AmountJson(out, true, e.difference);
+      out += ',';
       RecordsJson(e.records, out);
-      out << '}';
+      out += '}';
     }
-    out << "]}";
-    first = false;
+    out += "]}";
   }
-  out << "],\"notes\":[";
+  out += "],\"notes\":[";
   for (std::size_t i = 0; i < r.notes.size(); ++i) {
-    out << (i ? "," : "") << "{\"text\":" << JsonString(r.notes[i].text) << ',';
+    if (i) out += ',';
+    out += '{';
+    StringMember(out, "text", r.notes[i].text);
+    out += ',';
     RecordsJson(r.notes[i].records, out);
-    out << '}';
+    out += '}';
   }
-  out << "],\"all_read\":" << (r.AllRead() ? "true" : "false")
-      << ",\"explained\":" << r.ExplainedCount() << ",\"unbalanced\":" << r.Unbalanced()
-      << ",\"balanced\":" << (r.Balanced() ? "true" : "false") << "}\n";
+  out += "],\"summary\":{\"checks\":" + std::to_string(r.checks.size()) +
+         ",\"compared\":" + std::to_string(r.ComparedCount()) +
+         ",\"absent\":" + std::to_string(r.AbsentCount()) +
+         ",\"explained\":" + std::to_string(r.ExplainedCount()) +
+         ",\"unbalanced\":" + std::to_string(r.Unbalanced()) + ",\"all_read\":";
+  out += r.AllRead() ? "true" : "false";
+  out += "},\"balanced\":";
+  out += r.Balanced() ? "true" : "false";
+  out += "}\n";
+  stream << out;
 }
 
 void PrintCsv(const ReconcileResult& r, std::ostream& out) {
   out << "key,unit,before,after,difference,balanced,explained,status\n";
   for (const Check& c : r.checks) {
     out << CsvField(c.key) << ',' << (c.unit == Unit::Money ? "money" : "count") << ','
-        << (c.has_before ? JsonValue(c.unit, c.before) : "") << ','
-        << (c.has_after ? JsonValue(c.unit, c.after) : "") << ','
+        << (c.has_before ? CsvValue(c.unit, c.before) : "") << ','
+        << (c.has_after ? CsvValue(c.unit, c.after) : "") << ','
         << (Both(c) ? ValueText(c.unit, c.Difference()) : "") << ','
         << (c.Balanced() ? "yes" : "no") << ','
         << (c.explained.empty() ? "" : ValueText(c.unit, c.Explained())) << ','
@@ -286,11 +374,16 @@ void PrintListing(const std::string& set_name, const SideReport& side, Format fo
       out << "Data set " << set_name << " in " << side.dir.string() << '\n';
       PrintFilesText(side, out);
       break;
-    case Format::Json:
-      out << "{\"set\":" << JsonString(set_name) << ",\"summary\":";
-      PrintFilesJson(side, out);
-      out << "}\n";
-      break;
+    case Format::Json: {
+      std::string json = "{";
+      StringMember(json, "format", kListingFormat);
+      json += ",\"version\":" + std::to_string(kReportVersion) + ',';
+      AppendHostName(json, "set", set_name);
+      json += ",\"summary\":";
+      PrintFilesJson(side, json);
+      json += "}\n";
+      out << json;
+    } break;
     case Format::Csv:
       PrintFilesCsv(side, out);
       break;
@@ -332,9 +425,10 @@ int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
 }
 
 std::string SummaryLine(const ReconcileResult& result, const std::filesystem::path& report) {
-  const std::string n = std::to_string(result.checks.size());
+  const std::string n = std::to_string(result.ComparedCount());
   const std::string see = ": see " + report.string();
-  if (result.checks.empty()) return "Nothing to compare: no file of the set on both sides" + see;
+  if (result.ComparedCount() == 0)
+    return "Nothing to compare: no file of the set on both sides" + see;
   if (const long bad = result.Unbalanced(); bad > 0)
     return std::to_string(bad) + " of " + n + " checks do not balance" + see;
   if (!result.AllRead())

@@ -15,6 +15,11 @@ namespace orv::reconcile {
 
 inline constexpr char kReportText[] = "report.txt";
 inline constexpr char kReportJson[] = "report.json";
+// The JSON report names its form and version; a change that a reader of an earlier
+// version could misread takes a new version (docs/report.schema.json).
+inline constexpr char kReportFormat[] = "orv-reconciliation";
+inline constexpr char kListingFormat[] = "orv-listing";
+inline constexpr int kReportVersion = 1;
 
 // Both sides, the checks (each with its explained differences) and the notes.
 void PrintReport(const ReconcileResult& result, Format format, std::ostream& out);
