@@ -402,6 +402,7 @@ ReconcileResult Assemble(OldSide old, SideReport after) {
   ReconcileResult r;
   r.set_name = std::move(old.set_name);
   r.checks = Compare(old.report, after, old.set.explanations);
+  r.proof = Prove(old.report, after, r.set_name);
   r.before = std::move(old.report);
   r.after = std::move(after);
   r.notes = std::move(old.set.notes);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "convert/reconcile/file_kinds.h"
+#include "convert/reconcile/proof.h"
 
 namespace orv::reconcile {
 
@@ -85,15 +86,18 @@ struct ReconcileResult {
   SideReport before, after;
   std::vector<Check> checks;
   std::vector<Note> notes;  // what a reader should know that changes no total
+  Proof proof;              // every account, party and record accounted for
 
   bool AllRead() const { return before.AllRead() && after.AllRead(); }
   long Unbalanced() const;      // checks that neither balance nor are explained
   long ExplainedCount() const;  // checks that balance by explained differences
   long AbsentCount() const;     // checks that neither side has a file for
   long ComparedCount() const { return static_cast<long>(checks.size()) - AbsentCount(); }
-  // Every check balances (or is explained), every file of the set was read, and there
-  // was something to compare.
-  bool Balanced() const { return Unbalanced() == 0 && AllRead() && ComparedCount() > 0; }
+  // Every check balances (or is explained), every account, party and record is
+  // accounted for, every file of the set was read, and there was something to compare.
+  bool Balanced() const {
+    return Unbalanced() == 0 && proof.Balanced() && AllRead() && ComparedCount() > 0;
+  }
 };
 
 // The conversion run's report: the old files of the set NAME from `old_dir` (the

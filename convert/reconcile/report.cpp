@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -233,6 +235,124 @@ std::string Verdict(const Check& c) {
   return "";
 }
 
+std::string Money(__int128 cents) { return MoneyText(cents); }
+std::string Int(__int128 v) { return CountText(v); }
+
+std::string MonthText(std::int32_t month) {
+  if (month == 0) return "none";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d", month / 100, month % 100);
+  return buf;
+}
+
+// "3 fields of records differ, 2 accounts and 1 vendor do not agree".
+std::string ProofFaultText(const Proof& p) {
+  std::string s;
+  if (p.Differences() > 0) s = Plural(p.Differences(), "field") + " of the records differ";
+  const auto add = [&](long n, const char* what) {
+    if (n == 0) return;
+    s += s.empty() ? "" : ", ";
+    s += Plural(n, what) + " do" + (n == 1 ? "es" : "") + " not agree";
+  };
+  add(p.UnbalancedAccounts(), "account");
+  for (const PartyTable& t : p.parties) add(t.Unbalanced(), t.kind.c_str());
+  return s;
+}
+
+// "ACME.GLT record 14", "no record".
+std::string RecordText(const std::string& file, long n) {
+  return n < 0 ? std::string("no record") : file + " record " + std::to_string(n);
+}
+
+std::string DifferenceText(const RecordCheck& f, const Difference& d) {
+  std::string s = RecordText(f.old_file, d.old_record) + " -> " +
+                  RecordText(f.new_file, d.new_record) + ", " + d.party + ": ";
+  if (d.field == "record") return s + d.expected + " -> " + d.found;
+  return s + d.label + " (" + d.field + ") is " + QuotedText(d.found) + ", should be " +
+         QuotedText(d.expected);
+}
+
+void PrintProofText(const Proof& p, std::ostream& out) {
+  out << "\nRecord by record (every old record against the new record it became)\n";
+  for (const RecordCheck& f : p.files) {
+    if (!f.absent.empty()) {
+      out << "  " << f.absent << ": nothing to compare\n";
+      continue;
+    }
+    out << "  " << f.old_file << " -> " << f.new_file << ": " << Plural(f.old_live, "old record")
+        << " (" << f.old_deleted << " deleted, " << f.old_headers << " header), "
+        << Plural(f.new_records, "new record") << ", " << f.matched << " compared field by field: ";
+    if (f.differences == 0) {
+      out << "no difference\n";
+      continue;
+    }
+    out << "DIFFERS in " << Plural(f.differences, "field") << '\n';
+    for (const Difference& d : f.listed) out << "      " << DifferenceText(f, d) << '\n';
+    if (f.differences > static_cast<long>(f.listed.size()))
+      out << "      and " << f.differences - static_cast<long>(f.listed.size()) << " more\n";
+  }
+  if (!p.trial_balance.empty()) {
+    out << "\nTrial balance (amounts in currency; old beside new)\n";
+    out << "  " << Padded("account", 8, true) << "  " << Padded("name", 30, false)
+        << Padded("balance old", 16, true) << Padded("balance new", 16, true)
+        << Padded("debits old", 16, true) << Padded("debits new", 16, true)
+        << Padded("credits old", 16, true) << Padded("credits new", 16, true) << '\n';
+    OldNew balance, debits, credits;
+    for (const AccountLine& a : p.trial_balance) {
+      out << "  " << Padded(std::to_string(a.account), 8, true) << "  "
+          << Padded(a.name.substr(0, 30), 30, false) << Padded(Money(a.balance.old_value), 16, true)
+          << Padded(Money(a.balance.new_value), 16, true)
+          << Padded(Money(a.debits.old_value), 16, true)
+          << Padded(Money(a.debits.new_value), 16, true)
+          << Padded(Money(a.credits.old_value), 16, true)
+          << Padded(Money(a.credits.new_value), 16, true) << "  "
+          << (a.Balanced() ? (a.total_account && a.balance.old_value != 0
+                                  ? "agrees (a total account: its balance is not carried over)"
+                                  : "agrees")
+                           : "DOES NOT AGREE")
+          << '\n';
+      if (!a.Balanced()) {
+        if (!a.budget.Same())
+          out << "      budget " << Money(a.budget.new_value) << ", should be "
+              << Money(a.budget.old_value) << '\n';
+        for (const auto& [month, m] : a.months)
+          if (!m.debits.Same() || !m.credits.Same())
+            out << "      " << MonthText(month) << ": debits " << Money(m.debits.new_value)
+                << " (should be " << Money(m.debits.old_value) << "), credits "
+                << Money(m.credits.new_value) << " (should be " << Money(m.credits.old_value)
+                << ")\n";
+      }
+      balance.old_value += a.old_balance_kept.old_value;
+      balance.new_value += a.old_balance_kept.new_value;
+      debits.old_value += a.debits.old_value;
+      debits.new_value += a.debits.new_value;
+      credits.old_value += a.credits.old_value;
+      credits.new_value += a.credits.new_value;
+    }
+    out << "  " << Padded("total (without total accounts)", 40, false)
+        << Padded(Money(balance.old_value), 16, true) << Padded(Money(balance.new_value), 16, true)
+        << Padded(Money(debits.old_value), 16, true) << Padded(Money(debits.new_value), 16, true)
+        << Padded(Money(credits.old_value), 16, true) << Padded(Money(credits.new_value), 16, true)
+        << '\n';
+  }
+  for (const PartyTable& t : p.parties) {
+    out << "\nEvery " << t.kind << " (old beside new)\n";
+    for (const PartyLine& l : t.parties) {
+      out << "  " << t.kind << ' ' << (l.old_number.empty() ? "-" : l.old_number);
+      if (l.new_number != l.old_number)
+        out << " -> " << (l.new_number.empty() ? "-" : l.new_number);
+      out << ' ' << l.name << ": " << (l.Balanced() ? "agrees" : "DOES NOT AGREE");
+      if (l.in_old != l.in_new)
+        out << (l.in_old ? " (not in the new files)" : " (not in the old files)");
+      out << '\n';
+      for (const auto& [label, v] : l.amounts)
+        if (!v.Same())
+          out << "      " << label << ": " << Int(v.new_value) << ", should be " << Int(v.old_value)
+              << '\n';
+    }
+  }
+}
+
 void PrintText(const ReconcileResult& r, std::ostream& out) {
   out << "Data set " << r.set_name << "\n\nBefore the conversion: " << r.before.dir.string()
       << '\n';
@@ -255,6 +375,7 @@ void PrintText(const ReconcileResult& r, std::ostream& out) {
     out << "\nNotes\n";
     for (const Note& n : r.notes) out << "  " << n.text << " (" << RecordsText(n.records) << ")\n";
   }
+  PrintProofText(r.proof, out);
   out << '\n';
   const long explained = r.ExplainedCount();
   if (r.ComparedCount() == 0) {
@@ -268,7 +389,153 @@ void PrintText(const ReconcileResult& r, std::ostream& out) {
   } else {
     out << r.Unbalanced() << " of " << r.ComparedCount() << " checks do not balance.\n";
   }
+  if (r.proof.Balanced())
+    out << "Every account, party and record is accounted for.\n";
+  else
+    out << ProofFaultText(r.proof) << ".\n";
   if (!r.AllRead()) out << "Some files of the set could not be read (see above).\n";
+}
+
+void OldNewJson(std::string& out, const char* key, const OldNew& v) {
+  out += ",\"old_";
+  out += key;
+  out += "\":" + Int(v.old_value) + ",\"new_";
+  out += key;
+  out += "\":" + Int(v.new_value);
+}
+
+void MonthsJson(std::string& out, const std::map<std::int32_t, MonthActivity>& months) {
+  out += '[';
+  bool first = true;
+  for (const auto& [month, a] : months) {
+    if (!first) out += ',';
+    first = false;
+    out += '{';
+    StringMember(out, "month", MonthText(month));
+    OldNewJson(out, "debits", a.debits);
+    OldNewJson(out, "credits", a.credits);
+    out += '}';
+  }
+  out += ']';
+}
+
+void ProofJson(const Proof& p, std::string& out) {
+  out += "{\"files\":[";
+  for (std::size_t i = 0; i < p.files.size(); ++i) {
+    const RecordCheck& f = p.files[i];
+    if (i) out += ',';
+    out += '{';
+    AppendHostName(out, "old_file", f.old_file);
+    out += ',';
+    AppendHostName(out, "new_file", f.new_file);
+    out += ",\"compared\":";
+    out += f.absent.empty() ? "true" : "false";
+    if (!f.absent.empty()) {
+      out += ',';
+      StringMember(out, "absent", f.absent);
+    }
+    out += ",\"old_header_records\":" + std::to_string(f.old_headers) +
+           ",\"old_live_records\":" + std::to_string(f.old_live) +
+           ",\"old_deleted_records\":" + std::to_string(f.old_deleted) +
+           ",\"old_records_without_new_record\":" + std::to_string(f.old_not_converted) +
+           ",\"new_header_records\":" + std::to_string(f.new_headers) +
+           ",\"new_records\":" + std::to_string(f.new_records) +
+           ",\"matched\":" + std::to_string(f.matched) +
+           ",\"differences\":" + std::to_string(f.differences) + ",\"listed\":[";
+    for (std::size_t k = 0; k < f.listed.size(); ++k) {
+      const Difference& d = f.listed[k];
+      if (k) out += ',';
+      out += '{';
+      bool comma = false;
+      if (d.old_record >= 0) {
+        out += "\"old_record\":" + std::to_string(d.old_record);
+        comma = true;
+      }
+      if (d.new_record >= 0) {
+        if (comma) out += ',';
+        out += "\"new_record\":" + std::to_string(d.new_record);
+        comma = true;
+      }
+      if (comma) out += ',';
+      StringMember(out, "field", d.field);
+      out += ',';
+      StringMember(out, "label", d.label);
+      out += ',';
+      StringMember(out, "expected", d.expected);
+      out += ',';
+      StringMember(out, "found", d.found);
+      out += ',';
+      StringMember(out, "party", d.party);
+      out += '}';
+    }
+    out += "]}";
+  }
+  out += "],\"trial_balance\":[";
+  for (std::size_t i = 0; i < p.trial_balance.size(); ++i) {
+    const AccountLine& a = p.trial_balance[i];
+    if (i) out += ',';
+    out += "{\"account\":" + std::to_string(a.account) + ',';
+    StringMember(out, "name", a.name);
+    out += ",\"in_old_chart\":";
+    out += a.in_old_chart ? "true" : "false";
+    out += ",\"in_new_chart\":";
+    out += a.in_new_chart ? "true" : "false";
+    out += ",\"total_account\":";
+    out += a.total_account ? "true" : "false";
+    OldNewJson(out, "balance", a.balance);
+    out += ",\"old_balance_kept\":" + Int(a.old_balance_kept.old_value);
+    OldNewJson(out, "budget", a.budget);
+    OldNewJson(out, "debits", a.debits);
+    OldNewJson(out, "credits", a.credits);
+    out += ",\"months\":";
+    MonthsJson(out, a.months);
+    out += ",\"balanced\":";
+    out += a.Balanced() ? "true" : "false";
+    out += '}';
+  }
+  out += "],\"gl_months\":";
+  MonthsJson(out, p.gl_months);
+  out += ",\"parties\":[";
+  for (std::size_t i = 0; i < p.parties.size(); ++i) {
+    const PartyTable& t = p.parties[i];
+    if (i) out += ',';
+    out += '{';
+    StringMember(out, "kind", t.kind);
+    out += ",\"parties\":[";
+    for (std::size_t k = 0; k < t.parties.size(); ++k) {
+      const PartyLine& l = t.parties[k];
+      if (k) out += ',';
+      out += '{';
+      StringMember(out, "old_number", l.old_number);
+      out += ',';
+      StringMember(out, "new_number", l.new_number);
+      out += ',';
+      StringMember(out, "name", l.name);
+      out += ",\"in_old\":";
+      out += l.in_old ? "true" : "false";
+      out += ",\"in_new\":";
+      out += l.in_new ? "true" : "false";
+      out += ",\"amounts\":[";
+      for (std::size_t j = 0; j < l.amounts.size(); ++j) {
+        if (j) out += ',';
+        out += '{';
+        StringMember(out, "id", CheckId(l.amounts[j].first));
+        out += ',';
+        StringMember(out, "label", l.amounts[j].first);
+        out += ",\"old\":" + Int(l.amounts[j].second.old_value) +
+               ",\"new\":" + Int(l.amounts[j].second.new_value) + '}';
+      }
+      out += "],\"balanced\":";
+      out += l.Balanced() ? "true" : "false";
+      out += '}';
+    }
+    out += "],\"unbalanced\":" + std::to_string(t.Unbalanced()) + '}';
+  }
+  out += "],\"differences\":" + std::to_string(p.Differences()) +
+         ",\"unbalanced_accounts\":" + std::to_string(p.UnbalancedAccounts()) +
+         ",\"unbalanced_parties\":" + std::to_string(p.UnbalancedParties()) + ",\"balanced\":";
+  out += p.Balanced() ? "true" : "false";
+  out += '}';
 }
 
 // The JSON report, version kReportVersion; docs/report.schema.json describes it.
@@ -326,7 +593,9 @@ void PrintJson(const ReconcileResult& r, std::ostream& stream) {
     RecordsJson(r.notes[i].records, out);
     out += '}';
   }
-  out += "],\"summary\":{\"checks\":" + std::to_string(r.checks.size()) +
+  out += "],\"proof\":";
+  ProofJson(r.proof, out);
+  out += ",\"summary\":{\"checks\":" + std::to_string(r.checks.size()) +
          ",\"compared\":" + std::to_string(r.ComparedCount()) +
          ",\"absent\":" + std::to_string(r.AbsentCount()) +
          ",\"explained\":" + std::to_string(r.ExplainedCount()) +
@@ -431,6 +700,8 @@ std::string SummaryLine(const ReconcileResult& result, const std::filesystem::pa
     return "Nothing to compare: no file of the set on both sides" + see;
   if (const long bad = result.Unbalanced(); bad > 0)
     return std::to_string(bad) + " of " + n + " checks do not balance" + see;
+  if (!result.proof.Balanced())
+    return "All " + n + " checks balance, but " + ProofFaultText(result.proof) + see;
   if (!result.AllRead())
     return "All " + n + " checks balance, but a file of the set could not be read" + see;
   if (const long explained = result.ExplainedCount(); explained > 0)

@@ -1,0 +1,193 @@
+#include "convert/reconcile/proof.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "convert/reconcile/reconcile.h"
+#include "platform/in_parallel.h"
+
+namespace orv::reconcile {
+
+namespace {
+
+// Days from 1 March of year 0 of the proleptic Gregorian calendar, by the era method
+// (400-year cycles of 146,097 days): an arithmetic of its own, apart from the
+// conversion's.
+long DaysFromCivil(long y, long m, long d) {
+  y -= m <= 2 ? 1 : 0;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe;
+}
+
+void CivilFromDays(long z, long* y, long* m, long* d) {
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = yoe + era * 400 + (*m <= 2 ? 1 : 0);
+}
+
+const long kDay0 = DaysFromCivil(1600, 1, 1);
+
+}  // namespace
+
+std::int32_t DayNumberOfDate(int day, int month, int year) {
+  long y = year;
+  if (y >= 0 && y < 100) y += 1900;
+  if (y < 1600 || y > 3999 || month < 1 || month > 12 || day < 1) return -1;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day > days) return -1;
+  return static_cast<std::int32_t>(DaysFromCivil(y, month, day) - kDay0);
+}
+
+std::string DateText(std::int32_t n) {
+  if (n < 0) return "none";
+  long y, m, d;
+  CivilFromDays(n + kDay0, &y, &m, &d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld", y, m, d);
+  return buf;
+}
+
+std::int32_t MonthOf(std::int32_t n) {
+  if (n < 0) return 0;
+  long y, m, d;
+  CivilFromDays(n + kDay0, &y, &m, &d);
+  return static_cast<std::int32_t>(y * 100 + m);
+}
+
+std::string CentsText(__int128 cents) { return MoneyText(cents); }
+
+void Comparer::Add(const char* field, const char* label, std::string expected, std::string found) {
+  Difference d;
+  d.old_record = old_record_;
+  d.new_record = new_record_;
+  d.field = field;
+  d.label = label;
+  d.expected = std::move(expected);
+  d.found = std::move(found);
+  d.party = party_;
+  check_.Add(std::move(d));
+}
+
+void Comparer::Text(const char* field, const char* label, const std::string& expected,
+                    const std::string& found) {
+  if (expected != found) Add(field, label, expected, found);
+}
+void Comparer::Number(const char* field, const char* label, long long expected, long long found) {
+  if (expected != found) Add(field, label, std::to_string(expected), std::to_string(found));
+}
+void Comparer::Money(const char* field, const char* label, const reconcile::Amount& expected,
+                     const reconcile::Amount& found) {
+  // An old amount that is not a whole number of cents may round either way by the
+  // conversion's arithmetic: within a cent of it is right.
+  const __int128 d = found.cents - expected.cents;
+  if (d == 0 || (expected.inexact && (d == 1 || d == -1))) return;
+  if (expected.overflow && found.overflow) return;
+  Add(field, label, MoneyText(expected.cents), MoneyText(found.cents));
+}
+void Comparer::Date(const char* field, const char* label, std::int32_t expected,
+                    std::int32_t found) {
+  if (expected != found) Add(field, label, DateText(expected), DateText(found));
+}
+void Comparer::Missing(const std::string& what) { Add("record", "record", what, "no record"); }
+void Comparer::Extra(const std::string& what) { Add("record", "record", "no record", what); }
+
+bool AccountLine::Balanced() const {
+  if (!old_balance_kept.Same() || !budget.Same() || !debits.Same() || !credits.Same()) return false;
+  return std::all_of(months.begin(), months.end(), [](const auto& m) {
+    return m.second.debits.Same() && m.second.credits.Same();
+  });
+}
+
+OldNew& PartyLine::Amount(const std::string& label) {
+  for (auto& [l, v] : amounts)
+    if (l == label) return v;
+  amounts.emplace_back(label, OldNew{});
+  return amounts.back().second;
+}
+
+bool PartyLine::Balanced() const {
+  return in_old == in_new &&
+         std::all_of(amounts.begin(), amounts.end(), [](const auto& a) { return a.second.Same(); });
+}
+
+long PartyTable::Unbalanced() const {
+  return std::count_if(parties.begin(), parties.end(),
+                       [](const PartyLine& p) { return !p.Balanced(); });
+}
+
+long Proof::Differences() const {
+  long n = 0;
+  for (const RecordCheck& f : files) n += f.differences;
+  return n;
+}
+long Proof::UnbalancedAccounts() const {
+  return std::count_if(trial_balance.begin(), trial_balance.end(),
+                       [](const AccountLine& a) { return !a.Balanced(); });
+}
+long Proof::UnbalancedParties() const {
+  long n = 0;
+  for (const PartyTable& t : parties) n += t.Unbalanced();
+  return n;
+}
+
+std::string ProofFiles::Old(const std::string& ext) const {
+  const auto it = old_files.find(ext);
+  return it == old_files.end() ? std::string() : it->second;
+}
+std::string ProofFiles::New(const std::string& ext) const {
+  const auto it = new_files.find(ext);
+  return it == new_files.end() ? std::string() : it->second;
+}
+
+Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::string& set_name) {
+  ProofFiles files;
+  files.old_dir = old_side.dir;
+  files.new_dir = new_side.dir;
+  const auto note = [&](const SideReport& side, std::map<std::string, std::string>& into) {
+    for (const FileReport& f : side.files) {
+      if (!f.counted || !f.kind) continue;
+      // The withholding tables are named by their stems; the others by the set's name.
+      std::string ext = f.kind->ext;
+      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (!f.kind->stems.empty()) {
+        std::string stem = f.name.substr(0, f.name.size() - ext.size());
+        for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ext = stem + ext;
+      }
+      into.emplace(ext, f.name);
+    }
+  };
+  note(old_side, files.old_files);
+  note(new_side, files.new_files);
+  (void)set_name;
+
+  // Each group is proven on a thread of its own, into a proof of its own, merged in the
+  // order of the conversion.
+  using Part = void (*)(const ProofFiles&, Proof&);
+  static constexpr Part kParts[] = {ProveGl};
+  constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
+  std::vector<Proof> parts(kCount);
+  InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); });
+  Proof proof;
+  for (Proof& p : parts) {
+    for (RecordCheck& f : p.files) proof.files.push_back(std::move(f));
+    for (AccountLine& a : p.trial_balance) proof.trial_balance.push_back(std::move(a));
+    for (auto& [month, activity] : p.gl_months) proof.gl_months[month] = activity;
+    for (PartyTable& t : p.parties) proof.parties.push_back(std::move(t));
+  }
+  return proof;
+}
+
+}  // namespace orv::reconcile

@@ -1,0 +1,342 @@
+// The proof against planted faults: each fault of the table, planted in the new files of
+// correctly converted sample sets one at a time, makes the report not balance and is
+// named down to the record (the new file, the record number and the field); the sample
+// sets themselves, under every option of the sample maker and every answer, give no
+// false alarm.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/layout.h"
+#include "convert/gl/gl_layouts.h"
+#include "convert/reconcile/reconcile.h"
+#include "support/converted_set.h"
+
+namespace orv::testing {
+namespace {
+
+using reconcile::Difference;
+using reconcile::ReconcileResult;
+using reconcile::RecordCheck;
+
+// A file of fixed-size records to plant a fault in.
+struct RecordFile {
+  Bytes bytes;
+  std::size_t size;
+  std::size_t Count() const { return bytes.size() / size; }
+  std::uint8_t* At(std::size_t n) { return bytes.data() + n * size; }
+  // The first data record (from `from`) for which `pick` holds; 0 when none does.
+  std::size_t Find(const std::function<bool(const std::uint8_t*)>& pick, std::size_t from = 1) {
+    for (std::size_t n = from; n < Count(); ++n)
+      if (pick(At(n))) return n;
+    return 0;
+  }
+  void Erase(std::size_t n) {
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(n * size),
+                bytes.begin() + static_cast<std::ptrdiff_t>((n + 1) * size));
+  }
+  void Double(std::size_t n) {
+    const Bytes copy(At(n), At(n) + size);
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(n * size), copy.begin(), copy.end());
+  }
+};
+
+double AmountOf(const std::uint8_t* r, const Field& f, int i = 0) {
+  return rec::GetReal6(r, f, i).ToDouble();
+}
+void SetAmount(std::uint8_t* r, const Field& f, double v, int i = 0) {
+  rec::SetReal6(r, f, Real6::FromDouble(v), i);
+}
+void SwapField(std::uint8_t* a, std::uint8_t* b, const Field& f) {
+  std::swap_ranges(a + f.offset, a + f.offset + f.width, b + f.offset);
+}
+
+// A planted fault: in which new file, what it does, and where the report must name it.
+struct Fault {
+  const char* name;
+  const char* ext;  // of the new file
+  std::size_t record_size;
+  // Plants the fault; gives the number of the new record the report must name (-1: a
+  // record the old side names, as for records cut off at the end), or 0 with nothing
+  // planted when the file holds no record it applies to.
+  std::function<long(RecordFile&)> plant;
+  const char* field;  // the field the report must name ("record" for a missing one)
+};
+
+bool IsDebit(const std::uint8_t* r) { return rec::GetByte(r, NewGlt::DR_CR) == 'D'; }
+
+const Fault kFaults[] = {
+    // G/L transactions.
+    {"GltAmountOneCent", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Find(IsDebit);
+       SetAmount(f.At(n), NewGlt::AMOUNT, AmountOf(f.At(n), NewGlt::AMOUNT) + 1);
+       return static_cast<long>(n);
+     },
+     "AMOUNT"},
+    {"GltAmountsSwappedBetweenAccounts", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t a = f.Find(IsDebit);
+       const std::size_t b = f.Find(
+           [&](const std::uint8_t* r) {
+             return IsDebit(r) &&
+                    rec::GetInt32(r, NewGlt::ACCOUNT_NO) !=
+                        rec::GetInt32(f.At(a), NewGlt::ACCOUNT_NO) &&
+                    AmountOf(r, NewGlt::AMOUNT) != AmountOf(f.At(a), NewGlt::AMOUNT);
+           },
+           a + 1);
+       if (b == 0) return 0;
+       SwapField(f.At(a), f.At(b), NewGlt::AMOUNT);
+       return static_cast<long>(a);
+     },
+     "AMOUNT"},
+    {"GltAccountChanged", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Find(IsDebit);
+       rec::SetInt32(f.At(n), NewGlt::ACCOUNT_NO, rec::GetInt32(f.At(n), NewGlt::ACCOUNT_NO) + 10);
+       return static_cast<long>(n);
+     },
+     "ACCOUNT_NO"},
+    {"GltDateChanged", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Count() / 2;
+       rec::SetInt32(f.At(n), NewGlt::TRANS_DATE, rec::GetInt32(f.At(n), NewGlt::TRANS_DATE) + 1);
+       return static_cast<long>(n);
+     },
+     "TRANS_DATE"},
+    {"GltDebitTurnedCredit", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Find(IsDebit);
+       rec::SetByte(f.At(n), NewGlt::DR_CR, 'C');
+       return static_cast<long>(n);
+     },
+     "DR_CR"},
+    {"GltLineMovedToAnotherBatch", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Count() / 3;
+       rec::SetInt32(f.At(n), NewGlt::ENTRY_NO, rec::GetInt32(f.At(n), NewGlt::ENTRY_NO) + 100);
+       return static_cast<long>(n);
+     },
+     "ENTRY_NO"},
+    {"GltMarkedDeleted", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Count() / 2 + 1;
+       rec::SetInt32(f.At(n), NewGlt::STATUS, 1);
+       return static_cast<long>(n);
+     },
+     "STATUS"},
+    {"GltLineMarkFlipped", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = 2;
+       rec::SetByte(f.At(n), NewGlt::LINE_MARK,
+                    rec::GetByte(f.At(n), NewGlt::LINE_MARK) == 'Y' ? ' ' : 'Y');
+       return static_cast<long>(n);
+     },
+     "LINE_MARK"},
+    {"GltDescriptionChanged", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = 3;
+       rec::SetText(f.At(n), NewGlt::DESCRIPTION, "CHANGED");
+       return static_cast<long>(n);
+     },
+     "DESCRIPTION"},
+    {"GltRecordDropped", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Count() / 2;
+       f.Erase(n);
+       return static_cast<long>(n);
+     },
+     nullptr},
+    {"GltRecordDoubled", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Count() / 2;
+       f.Double(n);
+       return static_cast<long>(n + 1);
+     },
+     nullptr},
+    {"GltCutOff", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       f.bytes.resize(f.bytes.size() - 5);
+       return -1;
+     },
+     "record"},
+    {"GltBatchCountZeroed", ".GLT", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(0), GltHeader::BATCH_COUNT, 0);
+       return 0;
+     },
+     "BATCH_COUNT"},
+    // G/L accounts.
+    {"GlaBalanceOneCent", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n =
+           f.Find([](const std::uint8_t* r) { return AmountOf(r, NewGla::BALANCE) != 0; });
+       SetAmount(f.At(n), NewGla::BALANCE, AmountOf(f.At(n), NewGla::BALANCE) - 1);
+       return static_cast<long>(n);
+     },
+     "BALANCE"},
+    {"GlaBalancesSwapped", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t a =
+           f.Find([](const std::uint8_t* r) { return AmountOf(r, NewGla::BALANCE) != 0; });
+       const std::size_t b = f.Find(
+           [&](const std::uint8_t* r) {
+             return AmountOf(r, NewGla::BALANCE) != 0 &&
+                    AmountOf(r, NewGla::BALANCE) != AmountOf(f.At(a), NewGla::BALANCE);
+           },
+           a + 1);
+       SwapField(f.At(a), f.At(b), NewGla::BALANCE);
+       return static_cast<long>(a);
+     },
+     "BALANCE"},
+    {"GlaAccountChanged", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(2), NewGla::ACCOUNT_NO, rec::GetInt32(f.At(2), NewGla::ACCOUNT_NO) + 1);
+       return 2;
+     },
+     "ACCOUNT_NO"},
+    {"GlaBudgetOfAMonth", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       std::size_t n =
+           f.Find([](const std::uint8_t* r) { return AmountOf(r, NewGla::BUDGET, 6) != 0; });
+       if (n == 0) n = 1;
+       SetAmount(f.At(n), NewGla::BUDGET, AmountOf(f.At(n), NewGla::BUDGET, 6) + 100, 6);
+       return static_cast<long>(n);
+     },
+     "BUDGET[7]"},
+    {"GlaTypeChanged", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetByte(f.At(1), NewGla::ACCOUNT_TYPE, rec::GetByte(f.At(1), NewGla::ACCOUNT_TYPE) + 1);
+       return 1;
+     },
+     "ACCOUNT_TYPE"},
+    {"GlaNameChanged", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetText(f.At(4), NewGla::ACCOUNT_NAME, "SOMETHING ELSE");
+       return 4;
+     },
+     "ACCOUNT_NAME"},
+    {"GlaMarkedDeleted", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(3), NewGla::STATUS, 1);
+       return 3;
+     },
+     "STATUS"},
+    {"GlaTitleChanged", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetText(f.At(0), GlaHeader::TITLE_2, "OTHER TITLE");
+       return 0;
+     },
+     "TITLE_2"},
+    {"GlaRecordDropped", ".GLA", NewGla::kSize,
+     [](RecordFile& f) -> long {
+       f.Erase(5);
+       return 5;
+     },
+     nullptr},
+};
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+// The sample sets the faults are planted in, each converted once.
+struct Sample {
+  const char* name;
+  std::vector<std::string> options;
+  const char* answers;
+};
+const Sample kSamples[] = {{"plain", {}, "yy"}, {"unusual", {"--unusual"}, "nn"}};
+
+const ConvertedSet& Converted(const Sample& s) {
+  static std::map<std::string, std::unique_ptr<ConvertedSet>> sets;
+  auto& set = sets[s.name];
+  if (!set) {
+    set = std::make_unique<ConvertedSet>();
+    set->MakeAndConvert(s.options, s.answers);
+  }
+  return *set;
+}
+
+std::string Listed(const RecordCheck& f) {
+  std::string s;
+  for (const Difference& d : f.listed)
+    s += "  old " + std::to_string(d.old_record) + " new " + std::to_string(d.new_record) + " " +
+         d.field + ": " + d.expected + " / " + d.found + " (" + d.party + ")\n";
+  return s;
+}
+
+class PlantedFault : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(PlantedFault, IsCaughtAndNamedDownToTheRecord) {
+  const Fault& fault = GetParam();
+  for (const Sample& sample : kSamples) {
+    SCOPED_TRACE(sample.name);
+    const ConvertedSet& set = Converted(sample);
+    if (HasFatalFailure()) return;
+    ScratchDir after;
+    CopyFiles(set.set, after);
+    const std::string file = std::string("ACME") + fault.ext;
+    RecordFile f{after.Read(file), fault.record_size};
+    const long record = fault.plant(f);
+    ASSERT_NE(f.bytes, set.set.Read(file)) << "the fault changes the file";
+    after.Write(file, f.bytes);
+
+    const ReconcileResult r =
+        reconcile::ReconcileCopies(set.old_files.path(), after.path(), "ACME");
+    EXPECT_FALSE(r.Balanced());
+    const RecordCheck* check = nullptr;
+    for (const RecordCheck& c : r.proof.files)
+      if (c.new_file == file && c.differences > 0) check = &c;
+    ASSERT_NE(check, nullptr) << "no difference named in " << file;
+    ASSERT_FALSE(check->listed.empty());
+    const Difference& first = check->listed.front();
+    if (record >= 0) {
+      EXPECT_EQ(first.new_record, record) << Listed(*check);
+    } else {
+      EXPECT_GE(first.old_record, 0) << Listed(*check);
+    }
+    if (fault.field) {
+      EXPECT_EQ(first.field, fault.field) << Listed(*check);
+    }
+    EXPECT_FALSE(first.party.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PlantedFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No false alarm: every option of the sample maker, every answer to the questions.
+TEST(Proof, NoFalseAlarmOnAnySampleSet) {
+  for (const std::vector<std::string>& options :
+       std::vector<std::vector<std::string>>{{},
+                                             {"--unusual"},
+                                             {"--stale-tax-tables"},
+                                             {"--unusual-batches"},
+                                             {"--duplicate-account"}}) {
+    for (const char* answers : {"yy", "nn", "yn", "ny"}) {
+      SCOPED_TRACE((options.empty() ? std::string("plain") : options[0]) + " " + answers);
+      ConvertedSet s;
+      s.MakeAndConvert(options, answers);
+      if (HasFatalFailure()) return;
+      const ReconcileResult r =
+          reconcile::Reconcile(s.old_files.path(), s.set.path(), "ACME", s.written);
+      EXPECT_TRUE(r.Balanced());
+      EXPECT_TRUE(r.proof.Balanced());
+      for (const RecordCheck& c : r.proof.files) {
+        EXPECT_EQ(c.differences, 0) << c.old_file << "\n" << Listed(c);
+        if (c.absent.empty()) {
+          EXPECT_GT(c.matched, 0) << c.old_file;
+        }
+      }
+      EXPECT_FALSE(r.proof.trial_balance.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv::testing
