@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "convert/ap/transaction_record.h"
 #include "convert/reconcile/reconcile.h"
 #include "platform/in_parallel.h"
 
@@ -68,7 +69,40 @@ std::int32_t MonthOf(std::int32_t n) {
 
 std::string CentsText(__int128 cents) { return MoneyText(cents); }
 
-void Comparer::Add(const char* field, const char* label, std::string expected, std::string found) {
+std::string KeptNumber(std::int16_t number) {
+  std::string k = std::to_string(number).substr(0, 6);
+  if (number > 0) k.insert(0, 6 - k.size(), ' ');
+  return k;
+}
+
+std::string NumberPairs::Expected(std::int16_t old_number) const {
+  if (!master_converted || !alphabetic) return KeptNumber(old_number);
+  const auto it = new_of.find(old_number);
+  return it == new_of.end() ? std::string() : it->second;
+}
+
+void Comparer::Line(const char* name, const std::uint8_t* line, const std::string& ref,
+                    const std::string& description, std::int32_t account, char dr_cr,
+                    const reconcile::Amount& amount) {
+  // "LINE_1.AMOUNT"; short enough to be held without the heap.
+  char buf[5][24];
+  const auto field = [&](int i, const char* f) {
+    std::snprintf(buf[i], sizeof buf[i], "%s.%s", name, f);
+    return std::string_view(buf[i]);
+  };
+  Text(field(0, "REF_CODE"), "reference", ref, rec::GetText(line, TransactionLine::REF_CODE));
+  Text(field(1, "DESCRIPTION"), "description", description,
+       rec::GetText(line, TransactionLine::DESCRIPTION));
+  Number(field(2, "ACCOUNT_NO"), "account", account,
+         rec::GetInt32(line, TransactionLine::ACCOUNT_NO));
+  Text(field(3, "DR_CR"), "debit or credit", std::string(1, dr_cr),
+       std::string(1, static_cast<char>(rec::GetByte(line, TransactionLine::DR_CR))));
+  Money(field(4, "AMOUNT"), "amount", amount,
+        CentsOfReal6(rec::GetReal6(line, TransactionLine::AMOUNT)));
+}
+
+void Comparer::Add(std::string_view field, const char* label, std::string expected,
+                   std::string found) {
   Difference d;
   d.old_record = old_record_;
   d.new_record = new_record_;
@@ -80,14 +114,15 @@ void Comparer::Add(const char* field, const char* label, std::string expected, s
   check_.Add(std::move(d));
 }
 
-void Comparer::Text(const char* field, const char* label, const std::string& expected,
+void Comparer::Text(std::string_view field, const char* label, const std::string& expected,
                     const std::string& found) {
   if (expected != found) Add(field, label, expected, found);
 }
-void Comparer::Number(const char* field, const char* label, long long expected, long long found) {
+void Comparer::Number(std::string_view field, const char* label, long long expected,
+                      long long found) {
   if (expected != found) Add(field, label, std::to_string(expected), std::to_string(found));
 }
-void Comparer::Money(const char* field, const char* label, const reconcile::Amount& expected,
+void Comparer::Money(std::string_view field, const char* label, const reconcile::Amount& expected,
                      const reconcile::Amount& found) {
   // An old amount that is not a whole number of cents may round either way by the
   // conversion's arithmetic: within a cent of it is right.
@@ -96,7 +131,7 @@ void Comparer::Money(const char* field, const char* label, const reconcile::Amou
   if (expected.overflow && found.overflow) return;
   Add(field, label, MoneyText(expected.cents), MoneyText(found.cents));
 }
-void Comparer::Date(const char* field, const char* label, std::int32_t expected,
+void Comparer::Date(std::string_view field, const char* label, std::int32_t expected,
                     std::int32_t found) {
   if (expected != found) Add(field, label, DateText(expected), DateText(found));
 }
@@ -176,7 +211,7 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   // Each group is proven on a thread of its own, into a proof of its own, merged in the
   // order of the conversion.
   using Part = void (*)(const ProofFiles&, Proof&);
-  static constexpr Part kParts[] = {ProveGl};
+  static constexpr Part kParts[] = {ProveGl, ProveAr};
   constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
   std::vector<Proof> parts(kCount);
   InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); });

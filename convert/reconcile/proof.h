@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/reconcile/amount.h"
@@ -124,12 +125,26 @@ struct ProofFiles {
   std::string New(const std::string& ext) const;
 };
 void ProveGl(const ProofFiles& files, Proof& proof);
+void ProveAr(const ProofFiles& files, Proof& proof);
 
 // Helpers shared by the parts.
 std::int32_t DayNumberOfDate(int day, int month, int year);  // -1: no valid date
 std::string DateText(std::int32_t day_number);               // "1987-06-15", "none"
 std::int32_t MonthOf(std::int32_t day_number);               // 198706, or 0 for none
 std::string CentsText(__int128 cents);                       // "-1234.56"
+// A party number kept as a number: its decimal text, blanks in front of a positive one
+// to six characters ("  1234"), cut to six.
+std::string KeptNumber(std::int16_t number);
+// The new number of each old one, read from an old master file and the new file made of
+// it, live record by record: the first pairing of an old number counts.
+struct NumberPairs {
+  bool master_converted = false;  // both master files were there
+  bool alphabetic = false;        // a new number is not the old one kept as a number
+  std::map<std::int16_t, std::string> new_of;
+  std::map<std::string, std::string> name_of;  // new number: name
+  // The new number a transaction of the old party must carry.
+  std::string Expected(std::int16_t old_number) const;
+};
 // A record check's difference, written out when `expected` and `found` differ.
 class Comparer {
  public:
@@ -139,17 +154,21 @@ class Comparer {
     new_record_ = new_record;
     party_ = std::move(party);
   }
-  void Text(const char* field, const char* label, const std::string& expected,
+  void Text(std::string_view field, const char* label, const std::string& expected,
             const std::string& found);
-  void Number(const char* field, const char* label, long long expected, long long found);
-  void Money(const char* field, const char* label, const reconcile::Amount& expected,
+  void Number(std::string_view field, const char* label, long long expected, long long found);
+  void Money(std::string_view field, const char* label, const reconcile::Amount& expected,
              const reconcile::Amount& found);
-  void Date(const char* field, const char* label, std::int32_t expected, std::int32_t found);
+  void Date(std::string_view field, const char* label, std::int32_t expected, std::int32_t found);
+  // Compares a distribution line of a new A/P or A/R transaction record.
+  void Line(const char* name, const std::uint8_t* line, const std::string& ref,
+            const std::string& description, std::int32_t account, char dr_cr,
+            const reconcile::Amount& amount);
   void Missing(const std::string& what);  // the old record's new record is not there
   void Extra(const std::string& what);    // a new record that no old record makes
 
  private:
-  void Add(const char* field, const char* label, std::string expected, std::string found);
+  void Add(std::string_view field, const char* label, std::string expected, std::string found);
   RecordCheck& check_;
   long old_record_ = -1, new_record_ = -1;
   std::string party_;

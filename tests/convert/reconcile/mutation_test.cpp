@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/layout.h"
+#include "convert/ap/transaction_record.h"
+#include "convert/ar/ar_layouts.h"
 #include "convert/gl/gl_layouts.h"
 #include "convert/reconcile/reconcile.h"
 #include "support/converted_set.h"
@@ -70,6 +72,111 @@ struct Fault {
 };
 
 bool IsDebit(const std::uint8_t* r) { return rec::GetByte(r, NewGlt::DR_CR) == 'D'; }
+
+std::uint8_t* Line1(std::uint8_t* r) { return r + NewArt::LINE_1.offset; }
+double LineAmount(std::uint8_t* r) { return AmountOf(Line1(r), TransactionLine::AMOUNT); }
+bool HasAmount(const std::uint8_t* r) {
+  return AmountOf(r + NewArt::LINE_1.offset, TransactionLine::AMOUNT) != 0;
+}
+
+// Faults of the A/P and A/R transaction files, which share their record's shape.
+#define ORV_TRANSACTION_FAULTS(PREFIX, EXT, PARTY)                                                 \
+  {PREFIX "AmountOneCent", EXT, NewArt::kSize,                                                     \
+   [](RecordFile& f) -> long {                                                                     \
+     const std::size_t n = f.Find(HasAmount);                                                      \
+     SetAmount(Line1(f.At(n)), TransactionLine::AMOUNT, LineAmount(f.At(n)) + 1);                  \
+     return static_cast<long>(n);                                                                  \
+   },                                                                                              \
+   "LINE_1.AMOUNT"},                                                                               \
+      {PREFIX "AmountsSwappedBetweenParties", EXT, NewArt::kSize,                                  \
+       [](RecordFile& f) -> long {                                                                 \
+         const std::size_t a = f.Find(HasAmount);                                                  \
+         const std::size_t b = f.Find(                                                             \
+             [&](const std::uint8_t* r) {                                                          \
+               return HasAmount(r) && rec::GetText(r, PARTY) != rec::GetText(f.At(a), PARTY) &&    \
+                      rec::GetByte(r + NewArt::LINE_1.offset, TransactionLine::DR_CR) ==           \
+                          rec::GetByte(Line1(f.At(a)), TransactionLine::DR_CR) &&                  \
+                      AmountOf(r + NewArt::LINE_1.offset, TransactionLine::AMOUNT) !=              \
+                          LineAmount(f.At(a));                                                     \
+             },                                                                                    \
+             a + 1);                                                                               \
+         if (b == 0) return 0;                                                                     \
+         SwapField(Line1(f.At(a)), Line1(f.At(b)), TransactionLine::AMOUNT);                       \
+         return static_cast<long>(a);                                                              \
+       },                                                                                          \
+       "LINE_1.AMOUNT"},                                                                           \
+      {PREFIX "PartyChanged", EXT, NewArt::kSize,                                                  \
+       [](RecordFile& f) -> long {                                                                 \
+         const std::size_t n = f.Count() / 2;                                                      \
+         rec::SetText(f.At(n), PARTY, "ZZZZZZ");                                                   \
+         return static_cast<long>(n);                                                              \
+       },                                                                                          \
+       PARTY.name},                                                                                \
+      {PREFIX "AccountChanged", EXT, NewArt::kSize,                                                \
+       [](RecordFile& f) -> long {                                                                 \
+         const std::size_t n = f.Find(HasAmount);                                                  \
+         std::uint8_t* l = f.At(n) + NewArt::LINE_3.offset;                                        \
+         rec::SetInt32(l, TransactionLine::ACCOUNT_NO,                                             \
+                       rec::GetInt32(l, TransactionLine::ACCOUNT_NO) + 10);                        \
+         return static_cast<long>(n);                                                              \
+       },                                                                                          \
+       "LINE_3.ACCOUNT_NO"},                                                                       \
+      {PREFIX "DateChanged", EXT, NewArt::kSize,                                                   \
+       [](RecordFile& f) -> long {                                                                 \
+         const std::size_t n = 1;                                                                  \
+         rec::SetInt32(f.At(n), NewArt::TRANS_DATE,                                                \
+                       rec::GetInt32(f.At(n), NewArt::TRANS_DATE) - 31);                           \
+         return static_cast<long>(n);                                                              \
+       },                                                                                          \
+       "TRANS_DATE"},                                                                              \
+      {PREFIX "DebitTurnedCredit", EXT, NewArt::kSize,                                             \
+       [](RecordFile& f) -> long {                                                                 \
+         const std::size_t n = f.Find(HasAmount);                                                  \
+         std::uint8_t* l = Line1(f.At(n));                                                         \
+         rec::SetByte(l, TransactionLine::DR_CR,                                                   \
+                      rec::GetByte(l, TransactionLine::DR_CR) == 'D' ? 'C' : 'D');                 \
+         return static_cast<long>(n);                                                              \
+       },                                                                                          \
+       "LINE_1.DR_CR"},                                                                            \
+      {PREFIX "LineMovedToAnotherBatch", EXT, NewArt::kSize,                                       \
+       [](RecordFile& f) -> long {                                                                 \
+         const std::size_t n = f.Count() - 1;                                                      \
+         rec::SetInt32(f.At(n), NewArt::ENTRY_NO, rec::GetInt32(f.At(n), NewArt::ENTRY_NO) - 100); \
+         return static_cast<long>(n);                                                              \
+       },                                                                                          \
+       "ENTRY_NO"},                                                                                \
+      {PREFIX "MarkedDeleted", EXT, NewArt::kSize,                                                 \
+       [](RecordFile& f) -> long {                                                                 \
+         rec::SetInt32(f.At(2), NewArt::STATUS, 1);                                                \
+         return 2;                                                                                 \
+       },                                                                                          \
+       "STATUS"},                                                                                  \
+      {PREFIX "RecordDropped", EXT, NewArt::kSize,                                                 \
+       [](RecordFile& f) -> long {                                                                 \
+         f.Erase(2);                                                                               \
+         return 2;                                                                                 \
+       },                                                                                          \
+       nullptr},                                                                                   \
+      {PREFIX "RecordDoubled", EXT, NewArt::kSize,                                                 \
+       [](RecordFile& f) -> long {                                                                 \
+         f.Double(2);                                                                              \
+         return 3;                                                                                 \
+       },                                                                                          \
+       nullptr},                                                                                   \
+      {PREFIX "CutOff", EXT, NewArt::kSize,                                                        \
+       [](RecordFile& f) -> long {                                                                 \
+         f.bytes.resize(f.bytes.size() - 100);                                                     \
+         return -1;                                                                                \
+       },                                                                                          \
+       "record"},                                                                                  \
+  {                                                                                                \
+    PREFIX "BatchCountZeroed", EXT, NewArt::kSize,                                                 \
+        [](RecordFile& f) -> long {                                                                \
+          rec::SetInt32(f.At(0), NewTransactionHeader::BATCH_COUNT, 0);                            \
+          return 0;                                                                                \
+        },                                                                                         \
+        "BATCH_COUNT"                                                                              \
+  }
 
 const Fault kFaults[] = {
     // G/L transactions.
@@ -240,6 +347,49 @@ const Fault kFaults[] = {
        return 5;
      },
      nullptr},
+    // A/R transactions and customers.
+    ORV_TRANSACTION_FAULTS("Art", ".ART", NewArt::CUSTOMER_NO),
+    {"AraAmountOneCent", ".ARA", NewAra::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n =
+           f.Find([](const std::uint8_t* r) { return AmountOf(r, NewAra::VALUE_4) != 0; });
+       SetAmount(f.At(n), NewAra::VALUE_4, AmountOf(f.At(n), NewAra::VALUE_4) + 1);
+       return static_cast<long>(n);
+     },
+     "VALUE_4"},
+    {"AraValue2Changed", ".ARA", NewAra::kSize,
+     [](RecordFile& f) -> long {
+       SetAmount(f.At(2), NewAra::VALUE_2, AmountOf(f.At(2), NewAra::VALUE_2) + 0.5);
+       return 2;
+     },
+     "VALUE_2"},
+    {"AraAmountsSwapped", ".ARA", NewAra::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t b = f.Find([&](const std::uint8_t* r) {
+         return AmountOf(r, NewAra::VALUE_4) != AmountOf(f.At(1), NewAra::VALUE_4);
+       });
+       SwapField(f.At(1), f.At(b), NewAra::VALUE_4);
+       return 1;
+     },
+     "VALUE_4"},
+    {"AraNameChanged", ".ARA", NewAra::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetText(f.At(3), NewAra::NAME, "SOMEONE ELSE");
+       return 3;
+     },
+     "NAME"},
+    {"AraMarkedDeleted", ".ARA", NewAra::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(4), NewAra::STATUS, 1);
+       return 4;
+     },
+     "STATUS"},
+    {"AraRecordDropped", ".ARA", NewAra::kSize,
+     [](RecordFile& f) -> long {
+       f.Erase(f.Count() - 1);
+       return -1;
+     },
+     "record"},
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
