@@ -211,7 +211,7 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   // Each group is proven on a thread of its own, into a proof of its own, merged in the
   // order of the conversion.
   using Part = void (*)(const ProofFiles&, Proof&);
-  static constexpr Part kParts[] = {ProveGl, ProveAr};
+  static constexpr Part kParts[] = {ProveGl, ProveAp, ProveAr};
   constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
   std::vector<Proof> parts(kCount);
   InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); });
@@ -221,6 +221,7 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
     for (AccountLine& a : p.trial_balance) proof.trial_balance.push_back(std::move(a));
     for (auto& [month, activity] : p.gl_months) proof.gl_months[month] = activity;
     for (PartyTable& t : p.parties) proof.parties.push_back(std::move(t));
+    for (auto& [key, total] : p.new_totals) proof.new_totals[key] = total;
   }
   return proof;
 }

@@ -101,6 +101,9 @@ struct Proof {
   std::vector<AccountLine> trial_balance;           // by account number
   std::map<std::int32_t, MonthActivity> gl_months;  // all accounts, by month
   std::vector<PartyTable> parties;
+  // New-side totals of checks that only a reading beside the old file can give (the A/P
+  // payments, known by where they stand): they take the place of the new files' own.
+  std::map<std::string, Amount> new_totals;
 
   long Differences() const;
   long UnbalancedAccounts() const;
@@ -125,6 +128,7 @@ struct ProofFiles {
   std::string New(const std::string& ext) const;
 };
 void ProveGl(const ProofFiles& files, Proof& proof);
+void ProveAp(const ProofFiles& files, Proof& proof);
 void ProveAr(const ProofFiles& files, Proof& proof);
 
 // Helpers shared by the parts.

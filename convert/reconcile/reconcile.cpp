@@ -403,6 +403,10 @@ ReconcileResult Assemble(OldSide old, SideReport after) {
   r.set_name = std::move(old.set_name);
   r.checks = Compare(old.report, after, old.set.explanations);
   r.proof = Prove(old.report, after, r.set_name);
+  for (Check& c : r.checks) {
+    const auto it = r.proof.new_totals.find(c.key);
+    if (it != r.proof.new_totals.end() && c.has_after) c.after = it->second;
+  }
   r.before = std::move(old.report);
   r.after = std::move(after);
   r.notes = std::move(old.set.notes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/layout.h"
+#include "convert/ap/ap_layouts.h"
 #include "convert/ap/transaction_record.h"
 #include "convert/ar/ar_layouts.h"
 #include "convert/gl/gl_layouts.h"
@@ -77,6 +78,13 @@ std::uint8_t* Line1(std::uint8_t* r) { return r + NewArt::LINE_1.offset; }
 double LineAmount(std::uint8_t* r) { return AmountOf(Line1(r), TransactionLine::AMOUNT); }
 bool HasAmount(const std::uint8_t* r) {
   return AmountOf(r + NewArt::LINE_1.offset, TransactionLine::AMOUNT) != 0;
+}
+
+// A payment record of the sample sets (the test knows them by their text; the report
+// does not).
+bool IsPaymentRecord(const std::uint8_t* r) {
+  return rec::GetText(r + NewApt::LINE_1.offset, TransactionLine::DESCRIPTION)
+             .rfind("A/P Payment, Vendor#", 0) == 0;
 }
 
 // Faults of the A/P and A/R transaction files, which share their record's shape.
@@ -347,6 +355,53 @@ const Fault kFaults[] = {
        return 5;
      },
      nullptr},
+    // A/P transactions and vendors.
+    ORV_TRANSACTION_FAULTS("Apt", ".APT", NewApt::VENDOR_NO),
+    {"AptPaymentLowered", ".APT", NewApt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Find(IsPaymentRecord);
+       SetAmount(Line1(f.At(n)), TransactionLine::AMOUNT, LineAmount(f.At(n)) - 500);
+       return static_cast<long>(n);
+     },
+     "LINE_1.AMOUNT"},
+    {"AptPaymentDropped", ".APT", NewApt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Find(IsPaymentRecord);
+       f.Erase(n);
+       return static_cast<long>(n);
+     },
+     nullptr},
+    {"AptPaymentCheckNumberChanged", ".APT", NewApt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Find(IsPaymentRecord);
+       rec::SetText(f.At(n), NewApt::DOC_NO_2, "999");
+       return static_cast<long>(n);
+     },
+     "DOC_NO_2"},
+    {"ApaNameChanged", ".APA", NewApa::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetText(f.At(2), NewApa::NAME, "SOMEONE ELSE");
+       return 2;
+     },
+     "NAME"},
+    {"ApaRateChanged", ".APA", NewApa::kSize,
+     [](RecordFile& f) -> long {
+       SetAmount(f.At(3), NewApa::RATE, AmountOf(f.At(3), NewApa::RATE) + 0.25);
+       return 3;
+     },
+     "RATE"},
+    {"ApaMarkedDeleted", ".APA", NewApa::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(1), NewApa::STATUS, 1);
+       return 1;
+     },
+     "STATUS"},
+    {"ApaRecordDropped", ".APA", NewApa::kSize,
+     [](RecordFile& f) -> long {
+       f.Erase(1);
+       return 1;
+     },
+     nullptr},
     // A/R transactions and customers.
     ORV_TRANSACTION_FAULTS("Art", ".ART", NewArt::CUSTOMER_NO),
     {"AraAmountOneCent", ".ARA", NewAra::kSize,
@@ -486,6 +541,48 @@ TEST(Proof, NoFalseAlarmOnAnySampleSet) {
       EXPECT_FALSE(r.proof.trial_balance.empty());
     }
   }
+}
+
+// An ordinary invoice line whose text reads like a payment is an invoice line: the
+// payments are known by where the conversion puts them, and the set balances.
+TEST(Proof, AnInvoiceLineThatReadsLikeAPaymentIsNoPayment) {
+  ConvertedSet s;
+  ASSERT_EQ(
+      RunBuilt(BuiltProgram("mkdataset"), {s.old_files.path().string()}, s.old_files.path(), "")
+          .exit_code,
+      0);
+  // Every unpaid head: no reference, the payment text with its vendor's number kept as a
+  // number (the answers below keep the numbers).
+  Bytes apt = s.old_files.Read("ACME.APT");
+  int changed = 0;
+  for (std::size_t off = 2 * OldApt::kSize; off + OldApt::kSize <= apt.size();
+       off += OldApt::kSize) {
+    std::uint8_t* r = apt.data() + off;
+    const char mark = static_cast<char>(rec::GetByte(r, OldApt::BATCH_MARK));
+    const bool unpaid = std::all_of(r + OldApt::CHECK_NO.offset + 1,
+                                    r + OldApt::CHECK_NO.offset + OldApt::CHECK_NO.width,
+                                    [](std::uint8_t b) { return b == 0; });
+    if (rec::GetInt16(r, OldApt::DELETED) != 0 || (mark != ' ' && mark != 'A') || !unpaid) continue;
+    std::string number = std::to_string(rec::GetInt16(r, OldApt::VENDOR_NO));
+    number.insert(0, 6 - number.size(), ' ');
+    rec::SetText(r, OldApt::DESCRIPTION, "A/P Payment, Vendor#" + number);
+    rec::SetText(r, OldApt::REF_CODE, "");
+    ++changed;
+  }
+  ASSERT_GT(changed, 0);
+  s.old_files.Write("ACME.APT", apt);
+  s.Convert("nn");
+  if (HasFatalFailure()) return;
+  const ReconcileResult r =
+      reconcile::Reconcile(s.old_files.path(), s.set.path(), "ACME", s.written);
+  EXPECT_EQ(r.Unbalanced(), 0);
+  EXPECT_TRUE(r.proof.Balanced());
+  EXPECT_TRUE(r.Balanced());
+  const ProgramRun dump = RunBuilt(BuiltProgram("orvdump"),
+                                   {"--summary", "--before", s.old_files.path().string(), "--after",
+                                    s.set.path().string(), "ACME"},
+                                   s.set.path(), "");
+  EXPECT_EQ(dump.exit_code, 0) << dump.out;
 }
 
 }  // namespace
