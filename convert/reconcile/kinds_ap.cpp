@@ -40,7 +40,9 @@ const Field* const kLines[] = {&NewApt::LINE_1, &NewApt::LINE_2, &NewApt::LINE_3
 // opposite sides, type "D" or "C" and the check number as the second document number.
 // A comparison with the old file knows the payments by where they stand (the proof);
 // this is for a new file summed up alone.
-bool IsPayment(R r) {
+}  // namespace
+
+bool IsApPaymentRecord(const std::uint8_t* r) {
   if (rec::GetInt32(r, NewApt::ENTRY_NO) % 100 != 1) return false;
   const std::int32_t date = rec::GetInt32(r, NewApt::TRANS_DATE);
   if (rec::GetInt32(r, NewApt::DATE_2) != date || rec::GetInt32(r, NewApt::DATE_3) != date)
@@ -61,6 +63,10 @@ bool IsPayment(R r) {
          rec::GetReal6(first, TransactionLine::AMOUNT) ==
              rec::GetReal6(third, TransactionLine::AMOUNT);
 }
+
+namespace {
+
+bool IsPayment(R r) { return IsApPaymentRecord(r); }
 
 bool Live(R r) { return rec::GetInt16(r, OldApt::DELETED) == 0; }
 bool IsHead(R r) {

@@ -263,7 +263,7 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
       (side == 'D' ? new_debits : new_credits) += Side(l);
     }
   };
-  const auto next_new = [&](bool payment) -> R {
+  const auto next_new = [&]() -> R {
     if (new_name.empty()) return nullptr;
     if (!header_read) {
       header_read = true;
@@ -273,11 +273,28 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
       header_batches = rec::GetInt32(h, NewTransactionHeader::BATCH_COUNT);
     }
     R w = new_in.Next();
-    if (w) {
-      ++check.new_records;
-      add_new(w, payment);
-    }
+    if (w) ++check.new_records;
     return w;
+  };
+  // Where the old file puts a payment, a new record is one when it is that payment to
+  // the last field or has a payment's shape (first line of its batch, no reference on
+  // either line), so that a payment with a wrong amount still counts as a payment. Where
+  // it puts a transaction, a record is that transaction when it is so to the last field
+  // (an invoice line may look like a payment), else a payment only with all of a
+  // payment's fields. So a missing record does not make the records after it count as
+  // what stands in their places.
+  long differences_before = 0;
+  const auto counted = [&](R w, bool payment_place) {
+    const bool clean = check.differences == differences_before;
+    bool payment;
+    if (payment_place) {
+      payment = clean || (rec::GetInt32(w, NewApt::ENTRY_NO) % 100 == 1 &&
+                          rec::GetByte(LineOf(w, NewApt::LINE_1), TransactionLine::REF_CODE) == 0 &&
+                          rec::GetByte(LineOf(w, NewApt::LINE_3), TransactionLine::REF_CODE) == 0);
+    } else {
+      payment = !clean && IsApPaymentRecord(w);
+    }
+    add_new(w, payment);
   };
 
   // What the head of the batch set, kept by its later records and its payment.
@@ -356,8 +373,9 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
                       [](std::uint8_t b) { return b != 0; }))
         cmp.Text("LINE_2", "second line", "empty", "not empty");
     };
-    R w = next_new(false);
+    R w = next_new();
     cmp.At(n, w ? new_in.Number() : -1, v.Name(vendor));
+    differences_before = check.differences;
     if (!w) {
       cmp.Missing("the transaction's record");
     } else {
@@ -375,6 +393,7 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
       cmp.Line("LINE_3", LineOf(w, NewApt::LINE_3), ref, text,
                credit_first ? rec::GetInt16(r, OldApt::DR_ACCOUNT) : cr_account,
                credit_first ? 'D' : 'C', credit_first ? debit : credit);
+      counted(w, false);
     }
 
     // The end of a paid batch: its payment follows.
@@ -391,8 +410,9 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
     type = static_cast<std::uint8_t>(turned ? 'C' : 'D');
     doc_2 = check_no;
     date_2 = date_3 = date;
-    R pay = next_new(true);
+    R pay = next_new();
     cmp.At(n, pay ? new_in.Number() : -1, v.Name(vendor));
+    differences_before = check.differences;
     if (!pay) {
       cmp.Missing("the payment of the batch");
       continue;
@@ -411,8 +431,10 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
              turned ? head_dr_account : head_cr_account, turned ? 'C' : 'D', head_payment);
     cmp.Line("LINE_3", LineOf(pay, NewApt::LINE_3), "", pay_text,
              turned ? head_cr_account : head_dr_account, turned ? 'D' : 'C', head_payment);
+    counted(pay, true);
   }
-  while (R w = next_new(false)) {
+  while (R w = next_new()) {
+    add_new(w, IsApPaymentRecord(w));
     cmp.At(-1, new_in.Number(), v.Name(rec::GetText(w, NewApt::VENDOR_NO)));
     cmp.Extra("a transaction that no old record makes");
   }
