@@ -11,6 +11,9 @@ namespace orv::reconcile {
 
 // Appends `bytes` as a JSON string with its quotes.
 void AppendJsonString(std::string& out, std::string_view bytes);
+// The bytes as valid UTF-8: each byte that is not part of a valid sequence as U+FFFD
+// (the same rule as AppendJsonString).
+std::string ValidUtf8(std::string_view bytes);
 // Whether `bytes` are valid UTF-8 throughout.
 bool IsValidUtf8(std::string_view bytes);
 // Appends `"key":"name"`, and `,"key_bytes":"hex"` when the name is not valid UTF-8.

@@ -8,6 +8,7 @@
 #include "convert/ap/transaction_record.h"
 #include "convert/reconcile/reconcile.h"
 #include "platform/in_parallel.h"
+#include "platform/screen/cp437.h"
 
 namespace orv::reconcile {
 
@@ -69,6 +70,12 @@ std::int32_t MonthOf(std::int32_t n) {
 
 std::string CentsText(__int128 cents) { return MoneyText(cents); }
 
+std::string NameText(const std::string& cp437) {
+  std::string s = cp437;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return Cp437ToUtf8(s);
+}
+
 std::string KeptNumber(std::int16_t number) {
   std::string k = std::to_string(number).substr(0, 6);
   if (number > 0) k.insert(0, 6 - k.size(), ' ');
@@ -116,7 +123,7 @@ void Comparer::Add(std::string_view field, const char* label, std::string expect
 
 void Comparer::Text(std::string_view field, const char* label, const std::string& expected,
                     const std::string& found) {
-  if (expected != found) Add(field, label, expected, found);
+  if (expected != found) Add(field, label, Cp437ToUtf8(expected), Cp437ToUtf8(found));
 }
 void Comparer::Number(std::string_view field, const char* label, long long expected,
                       long long found) {
@@ -145,16 +152,16 @@ bool AccountLine::Balanced() const {
   });
 }
 
-OldNew& PartyLine::Amount(const std::string& label) {
-  for (auto& [l, v] : amounts)
-    if (l == label) return v;
-  amounts.emplace_back(label, OldNew{});
-  return amounts.back().second;
+OldNew& PartyLine::Amount(const std::string& label, PartyUnit unit) {
+  for (PartyAmount& a : amounts)
+    if (a.label == label) return a.value;
+  amounts.push_back({label, unit, OldNew{}});
+  return amounts.back().value;
 }
 
 bool PartyLine::Balanced() const {
-  return in_old == in_new &&
-         std::all_of(amounts.begin(), amounts.end(), [](const auto& a) { return a.second.Same(); });
+  return in_old == in_new && std::all_of(amounts.begin(), amounts.end(),
+                                         [](const PartyAmount& a) { return a.value.Same(); });
 }
 
 long PartyTable::Unbalanced() const {

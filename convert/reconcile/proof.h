@@ -80,13 +80,22 @@ struct AccountLine {
   bool Balanced() const;
 };
 
+// One amount of a party, old and new: in cents, a count, or a value kept as it is (in
+// hundredths of a unit).
+enum class PartyUnit { Cents, Count, Hundredths };
+struct PartyAmount {
+  std::string label;
+  PartyUnit unit = PartyUnit::Cents;
+  OldNew value;
+};
+
 // A vendor, customer or employee: its amounts on both sides.
 struct PartyLine {
   std::string old_number, new_number;  // as the files hold them ("" when not there)
   std::string name;
   bool in_old = false, in_new = false;
-  std::vector<std::pair<std::string, OldNew>> amounts;  // label, sums in cents or counts
-  OldNew& Amount(const std::string& label);
+  std::vector<PartyAmount> amounts;
+  OldNew& Amount(const std::string& label, PartyUnit unit = PartyUnit::Cents);
   bool Balanced() const;
 };
 
@@ -136,6 +145,8 @@ std::int32_t DayNumberOfDate(int day, int month, int year);  // -1: no valid dat
 std::string DateText(std::int32_t day_number);               // "1987-06-15", "none"
 std::int32_t MonthOf(std::int32_t day_number);               // 198706, or 0 for none
 std::string CentsText(__int128 cents);                       // "-1234.56"
+// A text of a record (code page 437) as the report shows it: UTF-8, trailing blanks off.
+std::string NameText(const std::string& cp437);
 // A party number kept as a number: its decimal text, blanks in front of a positive one
 // to six characters ("  1234"), cut to six.
 std::string KeptNumber(std::int16_t number);

@@ -47,11 +47,6 @@ constexpr char kPayments[] = "payments";
 constexpr char kPaid[] = "payments less deductions";
 constexpr char kPaymentText[] = "A/P Payment, Vendor#";
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 bool SameRate(std::int16_t hundredths, const Real6& found) {
   const double want = hundredths / 100.0;
   const double got = found.ToDouble();
@@ -105,7 +100,7 @@ struct Vendors {
   }
   std::string Name(const std::string& number) const {
     const auto it = numbers.name_of.find(number);
-    return "vendor " + Trimmed(number) + (it == numbers.name_of.end() ? "" : " " + it->second);
+    return "vendor " + NameText(number) + (it == numbers.name_of.end() ? "" : " " + it->second);
   }
 };
 
@@ -149,7 +144,7 @@ void ProveVendors(const ProofFiles& files, Vendors& v, Proof& proof) {
     }
     ++check.old_live;
     const std::int16_t old_no = rec::GetInt16(r, OldApv::VENDOR_NO);
-    const std::string name = Trimmed(rec::GetText(r, OldApv::NAME));
+    const std::string name = NameText(rec::GetText(r, OldApv::NAME));
     R w = next_new();
     const std::string new_no = w ? rec::GetText(w, NewApa::VENDOR_NO) : std::string();
     cmp.At(n, w ? new_in.Number() : -1,
@@ -197,7 +192,7 @@ void ProveVendors(const ProofFiles& files, Vendors& v, Proof& proof) {
     cmp.Number("FLAG_2", "flag 2", 0, rec::GetByte(w, NewApa::FLAG_2));
   }
   while (R w = next_new()) {
-    cmp.At(-1, new_in.Number(), "vendor " + Trimmed(rec::GetText(w, NewApa::VENDOR_NO)));
+    cmp.At(-1, new_in.Number(), "vendor " + NameText(rec::GetText(w, NewApa::VENDOR_NO)));
     cmp.Extra("a vendor that no old record makes");
   }
   RecordStream all(files.new_dir / (new_name.empty() ? "-" : new_name), NewApa::kSize);
@@ -205,7 +200,7 @@ void ProveVendors(const ProofFiles& files, Vendors& v, Proof& proof) {
     if (all.Number() == 0) continue;
     PartyLine& p = v.Party(rec::GetText(w, NewApa::VENDOR_NO));
     p.in_new = true;
-    if (p.name.empty()) p.name = Trimmed(rec::GetText(w, NewApa::NAME));
+    if (p.name.empty()) p.name = NameText(rec::GetText(w, NewApa::NAME));
   }
   proof.files.push_back(std::move(check));
 }
@@ -247,13 +242,13 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
     PartyLine& p = v.Party(rec::GetText(w, NewApt::VENDOR_NO));
     p.in_new = true;
     if (payment) {
-      ++p.Amount(kPayments).new_value;
+      ++p.Amount(kPayments, PartyUnit::Count).new_value;
       p.Amount(kPaid).new_value += Side(LineOf(w, NewApt::LINE_1)).cents;
       new_payments += Count(1);
       new_paid += Side(LineOf(w, NewApt::LINE_1));
       return;
     }
-    ++p.Amount(kLines).new_value;
+    ++p.Amount(kLines, PartyUnit::Count).new_value;
     new_lines += Count(1);
     for (const Field* f : {&NewApt::LINE_1, &NewApt::LINE_2, &NewApt::LINE_3}) {
       R l = LineOf(w, *f);
@@ -349,7 +344,7 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
     PartyLine& p = v.Party(vendor);
     if (p.old_number.empty()) p.old_number = std::to_string(old_vendor);
     p.in_old = true;
-    ++p.Amount(kLines).old_value;
+    ++p.Amount(kLines, PartyUnit::Count).old_value;
     p.Amount(kDebits).old_value += debit.cents;
     p.Amount(kCredits).old_value += credit.cents;
 
@@ -401,7 +396,7 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
     if (!(closes && have_head && head_paid)) continue;
     ++batch;
     line = 1;
-    ++p.Amount(kPayments).old_value;
+    ++p.Amount(kPayments, PartyUnit::Count).old_value;
     p.Amount(kPaid).old_value += head_payment.cents;
     // The payment leaves its fields in the buffer for the records that follow it before
     // the next head (a batch closed twice).

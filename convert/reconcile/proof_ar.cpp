@@ -33,11 +33,6 @@ constexpr char kDebits[] = "debits";
 constexpr char kCredits[] = "credits";
 constexpr char kLines[] = "transactions";
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // A value kept as it is (not in cents): the Real6 nearest to the old decimal, within
 // the Real6's precision.
 bool SameValue(const Decimal& old_value, const Real6& found) {
@@ -61,7 +56,7 @@ struct Customers {
   }
   std::string Name(const std::string& number) const {
     const auto it = numbers.name_of.find(number);
-    return "customer " + Trimmed(number) + (it == numbers.name_of.end() ? "" : " " + it->second);
+    return "customer " + NameText(number) + (it == numbers.name_of.end() ? "" : " " + it->second);
   }
 };
 
@@ -105,7 +100,7 @@ void ProveCustomers(const ProofFiles& files, Customers& c, Proof& proof) {
     }
     ++check.old_live;
     const std::int16_t old_no = rec::GetInt16(r, OldCus::CUSTOMER_NO);
-    const std::string name = Trimmed(rec::GetText(r, OldCus::NAME));
+    const std::string name = NameText(rec::GetText(r, OldCus::NAME));
     R w = next_new();
     const std::string new_no = w ? rec::GetText(w, NewAra::CUSTOMER_NO) : std::string();
     cmp.At(n, w ? new_in.Number() : -1,
@@ -124,9 +119,9 @@ void ProveCustomers(const ProofFiles& files, Customers& c, Proof& proof) {
     const Decimal v2 = DecimalOfBcd(rec::Bytes(r, OldCus::VALUE_2));
     const Decimal v3 = DecimalOfBcd(rec::Bytes(r, OldCus::VALUE_3));
     const Amount v4 = CentsOfBcd(rec::Bytes(r, OldCus::VALUE_4));
-    p.Amount("customer value 2 (hundredths)").old_value += Hundredths(v2);
-    p.Amount("customer value 3 (hundredths)").old_value += Hundredths(v3);
-    p.Amount("customer amount (VALUE_4)").old_value += v4.cents;
+    p.Amount("customer value 2", PartyUnit::Hundredths).old_value += Hundredths(v2);
+    p.Amount("customer value 3", PartyUnit::Hundredths).old_value += Hundredths(v3);
+    p.Amount("customer amount").old_value += v4.cents;
     if (!w) {
       cmp.Missing("the customer's record");
       continue;
@@ -177,7 +172,7 @@ void ProveCustomers(const ProofFiles& files, Customers& c, Proof& proof) {
     cmp.Number("FLAG_2", "flag 2", 0, rec::GetByte(w, NewAra::FLAG_2));
   }
   while (R w = next_new()) {
-    cmp.At(-1, new_in.Number(), "customer " + Trimmed(rec::GetText(w, NewAra::CUSTOMER_NO)));
+    cmp.At(-1, new_in.Number(), "customer " + NameText(rec::GetText(w, NewAra::CUSTOMER_NO)));
     cmp.Extra("a customer that no old record makes");
   }
   // The new side of the customers' totals, from the new file as it stands.
@@ -186,13 +181,12 @@ void ProveCustomers(const ProofFiles& files, Customers& c, Proof& proof) {
     if (all.Number() == 0) continue;
     PartyLine& p = c.Party(rec::GetText(w, NewAra::CUSTOMER_NO));
     p.in_new = true;
-    if (p.name.empty()) p.name = Trimmed(rec::GetText(w, NewAra::NAME));
-    p.Amount("customer value 2 (hundredths)").new_value +=
+    if (p.name.empty()) p.name = NameText(rec::GetText(w, NewAra::NAME));
+    p.Amount("customer value 2", PartyUnit::Hundredths).new_value +=
         Hundredths(rec::GetReal6(w, NewAra::VALUE_2));
-    p.Amount("customer value 3 (hundredths)").new_value +=
+    p.Amount("customer value 3", PartyUnit::Hundredths).new_value +=
         Hundredths(rec::GetReal6(w, NewAra::VALUE_3));
-    p.Amount("customer amount (VALUE_4)").new_value +=
-        CentsOfReal6(rec::GetReal6(w, NewAra::VALUE_4)).cents;
+    p.Amount("customer amount").new_value += CentsOfReal6(rec::GetReal6(w, NewAra::VALUE_4)).cents;
   }
   proof.files.push_back(std::move(check));
 }
@@ -224,7 +218,7 @@ void ProveArTransactions(const ProofFiles& files, Customers& c, Proof& proof) {
   const auto add_new = [&](R w) {
     PartyLine& p = c.Party(rec::GetText(w, NewArt::CUSTOMER_NO));
     p.in_new = true;
-    ++p.Amount(kLines).new_value;
+    ++p.Amount(kLines, PartyUnit::Count).new_value;
     for (const Field* f : {&NewArt::LINE_1, &NewArt::LINE_2, &NewArt::LINE_3}) {
       R l = LineOf(w, *f);
       const char side = static_cast<char>(rec::GetByte(l, TransactionLine::DR_CR));
@@ -290,7 +284,7 @@ void ProveArTransactions(const ProofFiles& files, Customers& c, Proof& proof) {
     PartyLine& p = c.Party(customer);
     if (p.old_number.empty()) p.old_number = std::to_string(old_customer);
     p.in_old = true;
-    ++p.Amount(kLines).old_value;
+    ++p.Amount(kLines, PartyUnit::Count).old_value;
     p.Amount(kDebits).old_value += debit.cents;
     p.Amount(kCredits).old_value += credit.cents;
 

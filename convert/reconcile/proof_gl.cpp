@@ -50,11 +50,6 @@ struct Ledger {
 
 bool IsTotal(std::int32_t no) { return no % 10 == 9; }  // the sign stays: positive numbers only
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // The old chart read through: the accounts with their names and balances, and the
 // numbers of the conversion's table of accounts (the first 2,000 records).
 struct OldChart {
@@ -72,7 +67,7 @@ OldChart ReadOldChart(const std::filesystem::path& path, Ledger& ledger) {
     if (in.Number() < kOldChrHeaders) continue;
     const std::int32_t no = rec::GetInt16(r, OldChr::ACCOUNT_NO);
     AccountLine& a = ledger.Account(no);
-    if (a.name.empty()) a.name = Trimmed(rec::GetText(r, OldChr::ACCOUNT_NAME));
+    if (a.name.empty()) a.name = NameText(rec::GetText(r, OldChr::ACCOUNT_NAME));
     a.in_old_chart = true;
     ++a.old_records;
     const Amount balance = CentsOfBcd(rec::Bytes(r, OldChr::BALANCE));
@@ -210,7 +205,7 @@ void ProveChart(const ProofFiles& files, Ledger& ledger, Proof& proof) {
     AccountLine& a = ledger.Account(no);
     a.in_new_chart = true;
     ++a.new_records;
-    if (a.name.empty()) a.name = Trimmed(rec::GetText(w, NewGla::ACCOUNT_NAME));
+    if (a.name.empty()) a.name = NameText(rec::GetText(w, NewGla::ACCOUNT_NAME));
     a.old_balance_kept.new_value += CentsOfReal6(rec::GetReal6(w, NewGla::BALANCE)).cents;
     for (int m = 0; m < 12; ++m)
       a.budget.new_value += CentsOfReal6(rec::GetReal6(w, NewGla::BUDGET, m)).cents;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "convert/reconcile/json_out.h"
+#include "platform/screen/cp437.h"
 
 namespace orv::reconcile {
 
@@ -245,6 +246,19 @@ std::string MonthText(std::int32_t month) {
   return buf;
 }
 
+const char* PartyUnitName(PartyUnit u) {
+  return u == PartyUnit::Count ? "count" : u == PartyUnit::Hundredths ? "hundredths" : "cents";
+}
+
+}  // namespace
+
+std::string PartyValue(PartyUnit unit, __int128 v) {
+  // Cents and hundredths alike as the unit with two decimals.
+  return unit == PartyUnit::Count ? CountText(v) : MoneyText(v);
+}
+
+namespace {
+
 // "3 fields of records differ, 2 accounts and 1 vendor do not agree".
 std::string ProofFaultText(const Proof& p) {
   std::string s;
@@ -345,10 +359,10 @@ void PrintProofText(const Proof& p, std::ostream& out) {
       if (l.in_old != l.in_new)
         out << (l.in_old ? " (not in the new files)" : " (not in the old files)");
       out << '\n';
-      for (const auto& [label, v] : l.amounts)
-        if (!v.Same())
-          out << "      " << label << ": " << Int(v.new_value) << ", should be " << Int(v.old_value)
-              << '\n';
+      for (const PartyAmount& a : l.amounts)
+        if (!a.value.Same())
+          out << "      " << a.label << ": " << PartyValue(a.unit, a.value.new_value)
+              << ", should be " << PartyValue(a.unit, a.value.old_value) << '\n';
     }
   }
 }
@@ -508,7 +522,7 @@ void ProofJson(const Proof& p, std::string& out) {
       out += '{';
       StringMember(out, "old_number", l.old_number);
       out += ',';
-      StringMember(out, "new_number", l.new_number);
+      StringMember(out, "new_number", Cp437ToUtf8(l.new_number));
       out += ',';
       StringMember(out, "name", l.name);
       out += ",\"in_old\":";
@@ -519,11 +533,13 @@ void ProofJson(const Proof& p, std::string& out) {
       for (std::size_t j = 0; j < l.amounts.size(); ++j) {
         if (j) out += ',';
         out += '{';
-        StringMember(out, "id", CheckId(l.amounts[j].first));
+        const PartyAmount& a = l.amounts[j];
+        StringMember(out, "id", CheckId(a.label));
         out += ',';
-        StringMember(out, "label", l.amounts[j].first);
-        out += ",\"old\":" + Int(l.amounts[j].second.old_value) +
-               ",\"new\":" + Int(l.amounts[j].second.new_value) + '}';
+        StringMember(out, "label", a.label);
+        out += ',';
+        StringMember(out, "unit", PartyUnitName(a.unit));
+        out += ",\"old\":" + Int(a.value.old_value) + ",\"new\":" + Int(a.value.new_value) + '}';
       }
       out += "],\"balanced\":";
       out += l.Balanced() ? "true" : "false";
@@ -690,7 +706,9 @@ int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
     PrintReport(result, format, text);
     if (const int err = write(dir / name, text.str())) return err;
   }
-  return 0;
+  std::ostringstream page;
+  PrintHtml(result, page);
+  return write(dir / kReportHtml, page.str());
 }
 
 std::string SummaryLine(const ReconcileResult& result, const std::filesystem::path& report) {

@@ -64,7 +64,11 @@ constexpr char kHelp[] =
     "                 conversion changes a total (paid batches closed twice or never,\n"
     "                 budgets no account takes), the difference is shown as explained,\n"
     "                 with its reason and old records, and counts as balanced.\n"
-    "                 Money is compared in cents on both sides. Keep a copy of the set\n"
+    "                 Money is compared in cents on both sides. Every old record is\n"
+    "                 also compared with the new record(s) it became, field by field,\n"
+    "                 and the trial balance and the totals of every vendor, customer\n"
+    "                 and employee are shown old beside new. --format html gives the\n"
+    "                 page the conversion writes as report.html. Keep a copy of the set\n"
     "                 before converting it, for example:\n"
     "                   cp -r books books.before && (cd books && convert)\n"
     "                   orvdump --summary --before books.before --after books ACME\n"
@@ -83,8 +87,7 @@ const orv::CommandLineRules kCommandLine{
     .synopsis = {"[--old | --new] [--as EXT] [--format text|csv|json] [--headers] [--hex]\n"
                  "               [--from N] [--to N] FILE",
                  "--summary [--format text|csv|json] DIR NAME",
-                 "--summary [--format text|csv|json] --before DIR --after DIR NAME",
-                 "--list"},
+                 "--summary [--format text|csv|json|html] --before DIR --after DIR NAME", "--list"},
     .help = kHelp,
     .options = {{.name = "--summary"},
                 {.name = "--list"},
@@ -92,7 +95,9 @@ const orv::CommandLineRules kCommandLine{
                 {.name = "--new"},
                 {.name = "--headers"},
                 {.name = "--hex"},
-                {.name = "--format", .value = "text|csv|json", .choices = {"text", "csv", "json"}},
+                {.name = "--format",
+                 .value = "text|csv|json|html",
+                 .choices = {"text", "csv", "json", "html"}},
                 {.name = "--as", .value = "EXT"},
                 {.name = "--from", .value = "N", .number = true, .min = 0},
                 {.name = "--to", .value = "N", .number = true, .min = 0},
@@ -170,6 +175,8 @@ int main(int argc, char** argv) {
   dump_options.format = format;
 
   if (!summary) {
+    if (line.Value("--format").value_or("") == "html")
+      return line.UsageError("--format html is a form of the summary with --before and --after");
     if (!before.empty() || !after.empty())
       return line.UsageError("--before and --after go with --summary");
     if (positional.size() != 1) return line.UsageError("give one FILE to dump");
@@ -180,11 +187,14 @@ int main(int argc, char** argv) {
     return line.UsageError(
         "--old, --new, --as, --headers, --hex, --from and --to are options of the record dump");
   if (before.empty() != after.empty()) return line.UsageError("--before and --after go together");
+  const bool page = line.Value("--format").value_or("") == "html";
   if (before.empty()) {
+    if (page) return line.UsageError("--format html goes with --before and --after");
     if (positional.size() != 2) return line.UsageError("--summary takes DIR and NAME");
     return PrintSummary(positional[1], positional[0], format, std::cout) ? 0 : 1;
   }
   if (positional.size() != 1)
     return line.UsageError("--summary --before DIR --after DIR takes the set's NAME");
+  if (page) return PrintComparisonPage(positional[0], before, after, std::cout) ? 0 : 1;
   return PrintComparison(positional[0], before, after, format, std::cout) ? 0 : 1;
 }

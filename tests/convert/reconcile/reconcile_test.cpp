@@ -421,7 +421,7 @@ TEST(ReconcileReport, BothFormsAndTheSummaryLine) {
   const ReconcileResult r = ReconcileOf(s);
   ScratchDir backup;
   ASSERT_EQ(reconcile::WriteReport(r, backup.path()), 0);
-  EXPECT_EQ(backup.Files(), (std::vector<std::string>{"report.json", "report.txt"}));
+  EXPECT_EQ(backup.Files(), (std::vector<std::string>{"report.html", "report.json", "report.txt"}));
 
   const Bytes json_bytes = backup.Read("report.json");
   const Json j = ParseJson(std::string(json_bytes.begin(), json_bytes.end()));
