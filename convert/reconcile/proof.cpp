@@ -218,7 +218,7 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   // Each group is proven on a thread of its own, into a proof of its own, merged in the
   // order of the conversion.
   using Part = void (*)(const ProofFiles&, Proof&);
-  static constexpr Part kParts[] = {ProveGl, ProveAp, ProveAr};
+  static constexpr Part kParts[] = {ProveGl, ProveAp, ProveAr, ProvePayroll};
   constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
   std::vector<Proof> parts(kCount);
   InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); });

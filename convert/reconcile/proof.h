@@ -139,6 +139,7 @@ struct ProofFiles {
 void ProveGl(const ProofFiles& files, Proof& proof);
 void ProveAp(const ProofFiles& files, Proof& proof);
 void ProveAr(const ProofFiles& files, Proof& proof);
+void ProvePayroll(const ProofFiles& files, Proof& proof);
 
 // Helpers shared by the parts.
 std::int32_t DayNumberOfDate(int day, int month, int year);  // -1: no valid date

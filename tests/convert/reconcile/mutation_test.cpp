@@ -18,6 +18,8 @@
 #include "convert/ap/transaction_record.h"
 #include "convert/ar/ar_layouts.h"
 #include "convert/gl/gl_layouts.h"
+#include "convert/payroll/employee_layout.h"
+#include "convert/payroll/prt_layout.h"
 #include "convert/reconcile/reconcile.h"
 #include "support/converted_set.h"
 
@@ -397,6 +399,123 @@ const Fault kFaults[] = {
      },
      "STATUS"},
     {"ApaRecordDropped", ".APA", NewApa::kSize,
+     [](RecordFile& f) -> long {
+       f.Erase(1);
+       return 1;
+     },
+     nullptr},
+    // Payroll transactions and employees.
+    {"PrtPaidFlipped", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetByte(f.At(2), NewPrt::PAID, rec::GetByte(f.At(2), NewPrt::PAID) ? 0 : 1);
+       return 2;
+     },
+     "PAID"},
+    {"PrtNetPayOneCent", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       SetAmount(f.At(3), NewPrt::NET_PAY, AmountOf(f.At(3), NewPrt::NET_PAY) + 1);
+       return 3;
+     },
+     "NET_PAY"},
+    {"PrtEmployerAmountOneCent", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n = f.Find(
+           [](const std::uint8_t* r) { return AmountOf(r, NewPrt::EMPLOYER_AMOUNT, 1) != 0; });
+       SetAmount(f.At(n), NewPrt::EMPLOYER_AMOUNT,
+                 AmountOf(f.At(n), NewPrt::EMPLOYER_AMOUNT, 1) + 1, 1);
+       return static_cast<long>(n);
+     },
+     "EMPLOYER_AMOUNT[2]"},
+    {"PrtEarningsSwappedBetweenEmployees", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t b = f.Find([&](const std::uint8_t* r) {
+         return rec::GetText(r, NewPrt::EMPLOYEE_NO) !=
+                    rec::GetText(f.At(1), NewPrt::EMPLOYEE_NO) &&
+                AmountOf(r, NewPrt::EARNING) != AmountOf(f.At(1), NewPrt::EARNING);
+       });
+       SwapField(f.At(1), f.At(b), NewPrt::EARNING);
+       return 1;
+     },
+     "EARNING[1]"},
+    {"PrtEmployeeChanged", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetText(f.At(4), NewPrt::EMPLOYEE_NO, "  9999");
+       return 4;
+     },
+     "EMPLOYEE_NO"},
+    {"PrtPeriodChanged", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(5), NewPrt::PERIOD_ENDING,
+                     rec::GetInt32(f.At(5), NewPrt::PERIOD_ENDING) + 7);
+       return 5;
+     },
+     "PERIOD_ENDING"},
+    {"PrtAccountChanged", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(6), NewPrt::GL_ACCOUNT, rec::GetInt32(f.At(6), NewPrt::GL_ACCOUNT, 7) + 1,
+                     7);
+       return 6;
+     },
+     "GL_ACCOUNT[8]"},
+    {"PrtMarkedDeleted", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(7), NewPrt::STATUS, 1);
+       return 7;
+     },
+     "STATUS"},
+    {"PrtRecordDropped", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       f.Erase(8);
+       return 8;
+     },
+     nullptr},
+    {"PrtCountZeroed", ".PRT", NewPrt::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(0), NewPrtHeader::TRANS_COUNT, 0);
+       return 0;
+     },
+     "TRANS_COUNT"},
+    {"PraYearToDateOneCent", ".PRA", NewEmp::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n =
+           f.Find([](const std::uint8_t* r) { return AmountOf(r, NewEmp::TOTAL) != 0; });
+       SetAmount(f.At(n), NewEmp::TOTAL, AmountOf(f.At(n), NewEmp::TOTAL) + 1);
+       return static_cast<long>(n);
+     },
+     "TOTAL[1]"},
+    {"PraWithholdingTotalChanged", ".PRA", NewEmp::kSize,
+     [](RecordFile& f) -> long {
+       const std::size_t n =
+           f.Find([](const std::uint8_t* r) { return AmountOf(r, NewEmp::TOTAL, 14) != 0; });
+       SetAmount(f.At(n), NewEmp::TOTAL, AmountOf(f.At(n), NewEmp::TOTAL, 14) - 100, 14);
+       return static_cast<long>(n);
+     },
+     "TOTAL[15]"},
+    {"PraBalanceChanged", ".PRA", NewEmp::kSize,
+     [](RecordFile& f) -> long {
+       SetAmount(f.At(2), NewEmp::BALANCE, AmountOf(f.At(2), NewEmp::BALANCE) + 8);
+       return 2;
+     },
+     "BALANCE[1]"},
+    {"PraAmountChanged", ".PRA", NewEmp::kSize,
+     [](RecordFile& f) -> long {
+       SetAmount(f.At(3), NewEmp::AMOUNT, AmountOf(f.At(3), NewEmp::AMOUNT) + 0.01);
+       return 3;
+     },
+     "AMOUNT[1]"},
+    {"PraCentsValueOneCent", ".PRA", NewEmp::kSize,
+     [](RecordFile& f) -> long {
+       SetAmount(f.At(4), NewEmp::CENTS_VALUE, AmountOf(f.At(4), NewEmp::CENTS_VALUE) + 1);
+       return 4;
+     },
+     "CENTS_VALUE"},
+    {"PraMarkedDeleted", ".PRA", NewEmp::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(5), NewEmp::STATUS, 1);
+       return 5;
+     },
+     "STATUS"},
+    {"PraRecordDropped", ".PRA", NewEmp::kSize,
      [](RecordFile& f) -> long {
        f.Erase(1);
        return 1;

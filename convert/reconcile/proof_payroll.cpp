@@ -1,0 +1,705 @@
+// The proof of the payroll: every payroll transaction against its new record, every
+// employee against the new employee record with the year-to-date totals the
+// transactions build, and the totals of every employee old beside new.
+//
+// A transaction converts when its STATUS is 0, or 1 with RETAIN_FLAG set. The new record:
+// TRANS_NO 100 x its sequence number + 1; the employee number and category in upper
+// case (a number above 0 with blanks in front to six characters); the period ending
+// after repair; quantities as values, earnings, deductions and employer amounts in cents
+// in their new places (the tax of slot 6 a deduction, or an employer amount when the
+// configuration's slot 6 has method "E"; EMPLOYER_AMOUNT[1] a copy of DEDUCTION[4]);
+// the flags; gross pay, total deductions and net pay summed from those; the accounts;
+// PAID, the paid date (after repair, only when paid), check text, paid code, retain flag
+// and slot wages 1 and 5. The wages of the wage-limited slots 2, 6 and 7 are worked out
+// from the employee's year-to-date totals as the transactions before build them; the
+// employee amounts AMOUNT[6] and AMOUNT[7] may enter the taxable wages as they are
+// stored (in currency units), so those are compared within the Real6's precision.
+//
+// The configuration values the conversion uses (the taxable-wage flags, slot 6's method,
+// the wage limits) are read from the new configuration file; the employees' flags and
+// amounts from the old employee file. An employee is found by a transaction when it is
+// among the first 1,000 employees in use with a date (the conversion's table).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "common/uppercase.h"
+#include "convert/payroll/employee_layout.h"
+#include "convert/payroll/prf_layout.h"
+#include "convert/payroll/prt_layout.h"
+#include "convert/reconcile/file_kinds.h"
+#include "convert/reconcile/proof.h"
+#include "convert/reconcile/record_stream.h"
+
+namespace orv::reconcile {
+
+namespace {
+
+using R = const std::uint8_t*;
+constexpr std::size_t kEmployeeSlots = 1000;
+constexpr int kTotals = 34;
+
+// An employee number as the conversion keeps it: upper case, at most six characters,
+// blanks in front of a number above 0.
+std::string EmployeeKey(const std::string& old) {
+  std::string k = UpperCaseText(old.substr(0, 6));
+  std::string t = k;
+  while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.pop_back();
+  std::size_t from = 0;
+  while (from < t.size() && static_cast<unsigned char>(t[from]) <= 32) ++from;
+  t = t.substr(from);
+  char* end = nullptr;
+  const double v = t.empty() ? 0 : std::strtod(t.c_str(), &end);
+  const bool number = !t.empty() && end == t.c_str() + t.size() && std::isfinite(v);
+  if (number && std::round(v * 100) > 0 && k.size() < 6) k.insert(0, 6 - k.size(), ' ');
+  return k;
+}
+
+std::int32_t Repaired(int day, int month, int year) {
+  if (day == 0) return DayNumberOfDate(1, 1, 80);
+  std::int32_t n = DayNumberOfDate(day, month, year);
+  if (n < 0) n = DayNumberOfDate(month == 2 ? 28 : 30, month, year);
+  return n;
+}
+
+double ValueOf(R r, const Field& f, int i = 0) {
+  return std::stod(DecimalText(DecimalOfBcd(rec::Bytes(r, f, i))));
+}
+bool SameValue(double want, const Real6& found) {
+  const double got = found.ToDouble();
+  return got == want || std::fabs(got - want) <= std::fabs(want) * 0x1p-38;
+}
+
+// What the old employee file says of an employee that the transactions need.
+struct EmployeeFacts {
+  bool found = false;  // in the conversion's table of employees
+  bool flag_6 = false, flag_8 = false, flag_9 = false;
+  double amount_6 = 0, amount_7 = 0;
+  // The year-to-date totals and balances the transactions add, in cents and units.
+  std::array<__int128, kTotals + 1> totals{};
+  double balance_1 = 0, balance_2 = 0;
+};
+
+struct Config {
+  bool add = false, subtract = false;
+  char method_6 = 0;
+  __int128 limit_2 = 0, limit_6 = 0, limit_7 = 0;  // cents
+};
+
+Config ReadConfig(const ProofFiles& files) {
+  Config c;
+  const std::string name = files.New(".PRF");
+  if (name.empty()) return c;
+  RecordStream in(files.new_dir / name, NewPrf::kSize);
+  while (R r = in.Next()) {
+    if (in.Number() != 1) continue;
+    c.add = rec::GetBool(r, NewPrf::TAXABLE_ADD_FLAG);
+    c.subtract = rec::GetBool(r, NewPrf::TAXABLE_SUBTRACT_FLAG);
+    c.method_6 = SlotMethod(r, 6);
+    c.limit_2 = CentsOfReal6Units(SlotWageLimit(r, 2)).cents;
+    c.limit_6 = CentsOfReal6Units(SlotWageLimit(r, 6)).cents;
+    c.limit_7 = CentsOfReal6Units(SlotWageLimit(r, 7)).cents;
+  }
+  return c;
+}
+
+struct OldConfig {
+  bool present = false;
+  std::string state;
+  std::int32_t default_account = 0;
+};
+
+OldConfig ReadOldConfig(const ProofFiles& files) {
+  OldConfig c;
+  const std::string name = files.Old(".PRF");
+  if (name.empty() || files.New(".PRF").empty()) return c;
+  RecordStream in(files.old_dir / name, OldPrf::kSize);
+  while (R r = in.Next()) {
+    if (in.Number() != 1) continue;
+    c.present = true;
+    c.state = rec::GetText(r, OldPrf::STATE);
+    c.default_account = rec::GetInt16(r, OldPrf::DEFAULT_GL_ACCOUNT);
+  }
+  return c;
+}
+
+struct Payroll {
+  std::map<std::string, EmployeeFacts> employees;  // by the new employee number
+  std::map<std::string, PartyLine> parties;
+  PartyLine& Party(const std::string& number) {
+    PartyLine& p = parties[number];
+    if (p.new_number.empty()) p.new_number = number;
+    return p;
+  }
+  std::string Name(const std::string& number) const {
+    const auto it = parties.find(number);
+    std::string s = "employee " + NameText(number);
+    if (it != parties.end() && !it->second.name.empty()) s += " " + it->second.name;
+    return s;
+  }
+};
+
+void ReadEmployees(const ProofFiles& files, Payroll& pay) {
+  const std::string name = files.Old(".EMP");
+  if (name.empty()) return;
+  RecordStream in(files.old_dir / name, OldEmp::kSize);
+  std::size_t loaded = 0;
+  while (R r = in.Next()) {
+    if (in.Number() < 1 || rec::GetInt16(r, OldEmp::STATUS) != 0) continue;
+    const std::string key = EmployeeKey(rec::GetText(r, OldEmp::EMPLOYEE_NO));
+    auto [it, fresh] = pay.employees.try_emplace(key);
+    EmployeeFacts& e = it->second;
+    PartyLine& p = pay.Party(key);
+    if (p.name.empty()) p.name = NameText(rec::GetText(r, OldEmp::NAME));
+    p.old_number = NameText(rec::GetText(r, OldEmp::EMPLOYEE_NO));
+    if (!fresh) continue;
+    const bool dated = rec::GetByte(r, OldEmp::DATE_DAY) != 0;
+    if (dated && loaded < kEmployeeSlots) {
+      e.found = true;
+      ++loaded;
+    }
+    e.flag_6 = rec::GetByte(r, OldEmp::FLAG_4_TO_9, 2) != 0;
+    e.flag_8 = rec::GetByte(r, OldEmp::FLAG_4_TO_9, 4) != 0;
+    e.flag_9 = rec::GetByte(r, OldEmp::FLAG_4_TO_9, 5) != 0;
+    e.amount_6 = ValueOf(r, OldEmp::AMOUNT, 5);
+    e.amount_7 = ValueOf(r, OldEmp::AMOUNT, 6);
+  }
+}
+
+bool Converts(R r) {
+  const auto status = rec::GetInt16(r, OldPrt::STATUS);
+  return status == 0 || (status == 1 && rec::GetBool(r, OldPrt::RETAIN_FLAG));
+}
+
+// The amounts of a transaction as the old record makes them, in cents, in the new places
+// (index 1 up).
+struct Pay {
+  std::array<Amount, 12> earning{};
+  std::array<Amount, 15> deduction{};
+  std::array<Amount, 8> employer{};
+  std::array<__int128, 9> slot_wages{};
+  std::array<bool, 7> flag{};
+  double quantity[7] = {};
+  double accrued_1 = 0, accrued_2 = 0, other = 0;
+  __int128 gross = 0, deductions = 0;
+  double taxable = 0;
+};
+
+void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& pay, Proof& proof) {
+  const std::string old_name = files.Old(".PRT"), new_name = files.New(".PRT");
+  RecordCheck check;
+  check.old_file = old_name.empty() ? "payroll transactions (.PRT)" : old_name;
+  check.new_file = new_name.empty() ? check.old_file : new_name;
+  if (old_name.empty() && new_name.empty()) {
+    check.absent = "the set has no payroll transactions";
+    proof.files.push_back(std::move(check));
+    return;
+  }
+  Comparer cmp(check);
+  RecordStream old_in(files.old_dir / (old_name.empty() ? "-" : old_name), OldPrt::kSize);
+  RecordStream new_in(files.new_dir / (new_name.empty() ? "-" : new_name), NewPrt::kSize);
+  if (old_name.empty()) cmp.Extra("new payroll transactions without old ones");
+  if (new_name.empty()) cmp.Missing("the new payroll transactions (.PRT)");
+  bool header_read = false;
+  std::int32_t header_count = 0;
+  const auto add_new = [&](R w) {
+    PartyLine& p = pay.Party(rec::GetText(w, NewPrt::EMPLOYEE_NO));
+    p.in_new = true;
+    ++p.Amount("pays", PartyUnit::Count).new_value;
+    p.Amount("gross pay").new_value += CentsOfReal6(rec::GetReal6(w, NewPrt::GROSS)).cents;
+    p.Amount("deductions").new_value +=
+        CentsOfReal6(rec::GetReal6(w, NewPrt::TOTAL_DEDUCTIONS)).cents;
+    p.Amount("net pay").new_value += CentsOfReal6(rec::GetReal6(w, NewPrt::NET_PAY)).cents;
+    __int128 employer = 0;
+    for (int c = 0; c < NewPrt::EMPLOYER_AMOUNT.count; ++c)
+      employer += CentsOfReal6(rec::GetReal6(w, NewPrt::EMPLOYER_AMOUNT, c)).cents;
+    p.Amount("employer amounts").new_value += employer;
+  };
+  const auto next_new = [&]() -> R {
+    if (new_name.empty()) return nullptr;
+    if (!header_read) {
+      header_read = true;
+      R h = new_in.Next();
+      if (!h) return nullptr;
+      ++check.new_headers;
+      header_count = rec::GetInt32(h, NewPrtHeader::TRANS_COUNT);
+    }
+    R w = new_in.Next();
+    if (w) {
+      ++check.new_records;
+      add_new(w);
+    }
+    return w;
+  };
+
+  static const char* const kEarning[] = {"",           "EARNING[1]", "EARNING[2]",  "EARNING[3]",
+                                         "EARNING[4]", "EARNING[5]", "EARNING[6]",  "EARNING[7]",
+                                         "EARNING[8]", "EARNING[9]", "EARNING[10]", "EARNING[11]"};
+  static const char* const kDeduction[] = {"",
+                                           "DEDUCTION[1]",
+                                           "DEDUCTION[2]",
+                                           "DEDUCTION[3]",
+                                           "DEDUCTION[4]",
+                                           "DEDUCTION[5]",
+                                           "DEDUCTION[6]",
+                                           "DEDUCTION[7]",
+                                           "DEDUCTION[8]",
+                                           "DEDUCTION[9]",
+                                           "DEDUCTION[10]",
+                                           "DEDUCTION[11]",
+                                           "DEDUCTION[12]",
+                                           "DEDUCTION[13]",
+                                           "DEDUCTION[14]"};
+  static const char* const kEmployer[] = {"",
+                                          "EMPLOYER_AMOUNT[1]",
+                                          "EMPLOYER_AMOUNT[2]",
+                                          "EMPLOYER_AMOUNT[3]",
+                                          "EMPLOYER_AMOUNT[4]",
+                                          "EMPLOYER_AMOUNT[5]",
+                                          "EMPLOYER_AMOUNT[6]",
+                                          "EMPLOYER_AMOUNT[7]"};
+  static const char* const kSlot[] = {"",
+                                      "SLOT_WAGES[1]",
+                                      "SLOT_WAGES[2]",
+                                      "SLOT_WAGES[3]",
+                                      "SLOT_WAGES[4]",
+                                      "SLOT_WAGES[5]",
+                                      "SLOT_WAGES[6]",
+                                      "SLOT_WAGES[7]",
+                                      "SLOT_WAGES[8]"};
+  static const char* const kQuantity[] = {
+      "", "QUANTITY[1]", "QUANTITY[2]", "QUANTITY[3]", "QUANTITY[4]", "QUANTITY[5]", "QUANTITY[6]"};
+  static const char* const kFlag[] = {"",
+                                      "TRANS_FLAG[1]",
+                                      "TRANS_FLAG[2]",
+                                      "TRANS_FLAG[3]",
+                                      "TRANS_FLAG[4]",
+                                      "TRANS_FLAG[5]",
+                                      "TRANS_FLAG[6]"};
+  static const char* const kAccount[] = {"",
+                                         "GL_ACCOUNT[1]",
+                                         "GL_ACCOUNT[2]",
+                                         "GL_ACCOUNT[3]",
+                                         "GL_ACCOUNT[4]",
+                                         "GL_ACCOUNT[5]",
+                                         "GL_ACCOUNT[6]",
+                                         "GL_ACCOUNT[7]",
+                                         "GL_ACCOUNT[8]",
+                                         "GL_ACCOUNT[9]",
+                                         "GL_ACCOUNT[10]",
+                                         "GL_ACCOUNT[11]",
+                                         "GL_ACCOUNT[12]",
+                                         "GL_ACCOUNT[13]",
+                                         "GL_ACCOUNT[14]",
+                                         "GL_ACCOUNT[15]",
+                                         "GL_ACCOUNT[16]",
+                                         "GL_ACCOUNT[17]",
+                                         "GL_ACCOUNT[18]",
+                                         "GL_ACCOUNT[19]",
+                                         "GL_ACCOUNT[20]",
+                                         "GL_ACCOUNT[21]",
+                                         "GL_ACCOUNT[22]",
+                                         "GL_ACCOUNT[23]",
+                                         "GL_ACCOUNT[24]",
+                                         "GL_ACCOUNT[25]",
+                                         "GL_ACCOUNT[26]"};
+
+  std::int32_t sequence = 0;
+  while (R r = old_in.Next()) {
+    const long n = old_in.Number();
+    if (n < 2) {
+      ++check.old_headers;
+      continue;
+    }
+    if (!Converts(r)) {
+      ++check.old_deleted;
+      continue;
+    }
+    ++check.old_live;
+    ++sequence;
+    const std::string employee = EmployeeKey(rec::GetText(r, OldPrt::EMPLOYEE_NO));
+    const auto facts_at = pay.employees.find(employee);
+    EmployeeFacts* e =
+        facts_at != pay.employees.end() && facts_at->second.found ? &facts_at->second : nullptr;
+
+    Pay x;
+    const auto money = [&](const Field& f) { return CentsOfBcd(rec::Bytes(r, f)); };
+    x.earning[1] = money(OldPrt::EARNING_1);
+    x.earning[2] = money(OldPrt::EARNING_2);
+    x.earning[4] = money(OldPrt::EARNING_4);
+    x.earning[5] = money(OldPrt::EARNING_5);
+    x.earning[6] = money(OldPrt::EARNING_6);
+    x.earning[7] = money(OldPrt::EARNING_7);
+    x.earning[8] = money(OldPrt::EARNING_8);
+    x.earning[9] = money(OldPrt::EARNING_9);
+    x.earning[10] = money(OldPrt::EARNING_10);
+    for (int d = 1; d <= 5; ++d)
+      x.deduction[static_cast<std::size_t>(d)] =
+          CentsOfBcd(rec::Bytes(r, OldPrt::DEDUCTION_1_TO_5, d - 1));
+    x.deduction[8] = money(OldPrt::DEDUCTION_8);
+    x.deduction[12] = money(OldPrt::DEDUCTION_12);
+    (config.method_6 == 'E' ? x.employer[5] : x.deduction[11]) = money(OldPrt::SLOT6_TAX);
+    x.employer[1] = x.deduction[4];
+    x.employer[2] = money(OldPrt::EMPLOYER_AMOUNT_2);
+    x.employer[4] = money(OldPrt::EMPLOYER_AMOUNT_4);
+    x.slot_wages[1] = money(OldPrt::SLOT_WAGES_1).cents;
+    x.slot_wages[5] = money(OldPrt::SLOT_WAGES_5).cents;
+    x.flag[1] = rec::GetByte(r, OldPrt::EARNING_9_TAXABLE) != 0;
+    x.flag[2] = rec::GetByte(r, OldPrt::EARNING_10_TAXABLE) != 0;
+    x.flag[3] = true;
+    x.flag[4] = rec::GetByte(r, OldPrt::DEDUCTION_8_TAXED) == 0;
+    x.quantity[1] = ValueOf(r, OldPrt::QUANTITY_1);
+    x.quantity[2] = ValueOf(r, OldPrt::QUANTITY_2);
+    x.quantity[4] = ValueOf(r, OldPrt::QUANTITY_4);
+    x.quantity[5] = ValueOf(r, OldPrt::QUANTITY_5);
+    x.quantity[6] = ValueOf(r, OldPrt::QUANTITY_6);
+    x.accrued_1 = ValueOf(r, OldPrt::ACCRUED_1);
+    x.accrued_2 = ValueOf(r, OldPrt::ACCRUED_2);
+    x.other = ValueOf(r, OldPrt::OTHER_VALUE);
+    for (int i = 1; i <= 11; ++i) x.gross += x.earning[static_cast<std::size_t>(i)].cents;
+    for (int i = 1; i <= 14; ++i) x.deductions += x.deduction[static_cast<std::size_t>(i)].cents;
+    __int128 taxable_cents = 0;
+    for (int i : {1, 2, 3, 4, 5, 6, 11})
+      taxable_cents += x.earning[static_cast<std::size_t>(i)].cents;
+    if (x.flag[1]) taxable_cents += x.earning[9].cents;
+    if (x.flag[2]) taxable_cents += x.earning[10].cents;
+    if (x.flag[4]) taxable_cents -= x.deduction[8].cents;
+    x.taxable = static_cast<double>(taxable_cents);
+    bool exact_taxable = true;
+    if (config.add && e) {
+      x.taxable += e->amount_6;
+      exact_taxable = exact_taxable && e->amount_6 == 0;
+    }
+    if (config.subtract && e) {
+      x.taxable -= e->amount_7;
+      exact_taxable = exact_taxable && e->amount_7 == 0;
+    }
+    // The wages of the wage-limited slots, from the year-to-date totals so far.
+    if (e) {
+      const auto limited = [&](bool on, __int128 total, __int128 limit) -> __int128 {
+        if (!on) return 0;
+        const double sum = static_cast<double>(total) + x.taxable;
+        if (sum <= static_cast<double>(limit))
+          return static_cast<__int128>(std::llround(x.taxable));
+        return std::max<__int128>(0, limit - total);
+      };
+      x.slot_wages[2] = limited(e->flag_6, e->totals[8], config.limit_2);
+      x.slot_wages[6] = limited(e->flag_8, e->totals[12], config.limit_6);
+      x.slot_wages[7] = limited(e->flag_9, e->totals[13], config.limit_7);
+    }
+
+    PartyLine& party = pay.Party(employee);
+    party.in_old = true;
+    ++party.Amount("pays", PartyUnit::Count).old_value;
+    party.Amount("gross pay").old_value += x.gross;
+    party.Amount("deductions").old_value += x.deductions;
+    party.Amount("net pay").old_value += x.gross - x.deductions;
+    __int128 employer = 0;
+    for (const Amount& a : x.employer) employer += a.cents;
+    party.Amount("employer amounts").old_value += employer;
+
+    R w = next_new();
+    cmp.At(n, w ? new_in.Number() : -1, pay.Name(employee));
+    if (w) {
+      ++check.matched;
+      cmp.Number("STATUS", "status", 0, rec::GetInt32(w, NewPrt::STATUS));
+      cmp.Number("TRANS_NO", "transaction number", 100LL * sequence + 1,
+                 rec::GetInt32(w, NewPrt::TRANS_NO));
+      cmp.Text("EMPLOYEE_NO", "employee number", employee, rec::GetText(w, NewPrt::EMPLOYEE_NO));
+      cmp.Text("CATEGORY", "category", UpperCaseText(rec::GetText(r, OldPrt::CATEGORY)),
+               rec::GetText(w, NewPrt::CATEGORY));
+      cmp.Date("PERIOD_ENDING", "period ending",
+               Repaired(rec::GetByte(r, OldPrt::PERIOD_DAY), rec::GetByte(r, OldPrt::PERIOD_MONTH),
+                        rec::GetByte(r, OldPrt::PERIOD_YEAR)),
+               rec::GetInt32(w, NewPrt::PERIOD_ENDING));
+      for (int q = 1; q <= 6; ++q)
+        if (!SameValue(x.quantity[q], rec::GetReal6(w, NewPrt::QUANTITY, q - 1)))
+          cmp.Text(kQuantity[q], "quantity", std::to_string(x.quantity[q]),
+                   std::to_string(rec::GetReal6(w, NewPrt::QUANTITY, q - 1).ToDouble()));
+      for (int i = 1; i <= 11; ++i)
+        cmp.Money(kEarning[i], "earning", x.earning[static_cast<std::size_t>(i)],
+                  CentsOfReal6(rec::GetReal6(w, NewPrt::EARNING, i - 1)));
+      for (int i = 1; i <= 14; ++i)
+        cmp.Money(kDeduction[i], "deduction", x.deduction[static_cast<std::size_t>(i)],
+                  CentsOfReal6(rec::GetReal6(w, NewPrt::DEDUCTION, i - 1)));
+      for (int i = 1; i <= 7; ++i)
+        cmp.Money(kEmployer[i], "employer amount", x.employer[static_cast<std::size_t>(i)],
+                  CentsOfReal6(rec::GetReal6(w, NewPrt::EMPLOYER_AMOUNT, i - 1)));
+      for (int f = 1; f <= 6; ++f)
+        cmp.Number(kFlag[f], "transaction flag", x.flag[static_cast<std::size_t>(f)] ? 1 : 0,
+                   rec::GetByte(w, NewPrt::TRANS_FLAG, f - 1));
+      const std::pair<const Field*, double> plain[] = {{&NewPrt::ACCRUED, x.accrued_1},
+                                                       {&NewPrt::OTHER_VALUE, x.other}};
+      for (const auto& [field, want] : plain)
+        if (!SameValue(want, rec::GetReal6(w, *field)))
+          cmp.Text(field->name, "value", std::to_string(want),
+                   std::to_string(rec::GetReal6(w, *field).ToDouble()));
+      if (!SameValue(x.accrued_2, rec::GetReal6(w, NewPrt::ACCRUED, 1)))
+        cmp.Text("ACCRUED[2]", "accrued", std::to_string(x.accrued_2),
+                 std::to_string(rec::GetReal6(w, NewPrt::ACCRUED, 1).ToDouble()));
+      Amount gross, deductions, net;
+      gross.cents = x.gross;
+      deductions.cents = x.deductions;
+      net.cents = x.gross - x.deductions;
+      cmp.Money("GROSS", "gross pay", gross, CentsOfReal6(rec::GetReal6(w, NewPrt::GROSS)));
+      cmp.Money("TOTAL_DEDUCTIONS", "total deductions", deductions,
+                CentsOfReal6(rec::GetReal6(w, NewPrt::TOTAL_DEDUCTIONS)));
+      cmp.Money("NET_PAY", "net pay", net, CentsOfReal6(rec::GetReal6(w, NewPrt::NET_PAY)));
+      const double taxable_found = rec::GetReal6(w, NewPrt::TAXABLE_WAGES).ToDouble();
+      if (exact_taxable ? taxable_found != x.taxable
+                        : std::fabs(taxable_found - x.taxable) > 1e-6 * (1 + std::fabs(x.taxable)))
+        cmp.Text("TAXABLE_WAGES", "taxable wages", CentsText(std::llround(x.taxable)),
+                 CentsText(std::llround(taxable_found)));
+      // The accounts: 1, 4 and 7 the first old one; 2, 3, 5 the 16th to 18th; 8 to 15 the
+      // 2nd to 9th; 19 to 24 the 10th to 15th; the rest 0.
+      std::array<std::int32_t, 27> accounts{};
+      const auto old_account = [&](int b) { return rec::GetInt16(r, OldPrt::OLD_ACCOUNT, b - 1); };
+      accounts[1] = accounts[4] = accounts[7] = old_account(1);
+      accounts[2] = old_account(16);
+      accounts[3] = old_account(17);
+      accounts[5] = old_account(18);
+      for (int a = 8; a <= 15; ++a) accounts[static_cast<std::size_t>(a)] = old_account(a - 6);
+      for (int a = 19; a <= 24; ++a) accounts[static_cast<std::size_t>(a)] = old_account(a - 9);
+      for (int a = 1; a <= 26; ++a)
+        cmp.Number(kAccount[a], "G/L account", accounts[static_cast<std::size_t>(a)],
+                   rec::GetInt32(w, NewPrt::GL_ACCOUNT, a - 1));
+      const std::uint8_t paid = rec::GetByte(r, OldPrt::PAID);
+      cmp.Number("PAID", "paid", paid, rec::GetByte(w, NewPrt::PAID));
+      cmp.Date("PAID_DATE", "paid date",
+               paid != 0 ? Repaired(rec::GetByte(r, OldPrt::PAID_DAY),
+                                    rec::GetByte(r, OldPrt::PAID_MONTH),
+                                    rec::GetByte(r, OldPrt::PAID_YEAR))
+                         : 0,
+               rec::GetInt32(w, NewPrt::PAID_DATE));
+      cmp.Text("CHECK_TEXT", "check", rec::GetText(r, OldPrt::CHECK_TEXT),
+               rec::GetText(w, NewPrt::CHECK_TEXT));
+      cmp.Number("PAID_CODE", "paid code", rec::GetByte(r, OldPrt::PAID_CODE),
+                 rec::GetByte(w, NewPrt::PAID_CODE));
+      cmp.Number("RETAIN_FLAG", "retain flag", rec::GetByte(r, OldPrt::RETAIN_FLAG),
+                 rec::GetByte(w, NewPrt::RETAIN_FLAG));
+      for (int k = 1; k <= 8; ++k) {
+        Amount want;
+        want.cents = x.slot_wages[static_cast<std::size_t>(k)];
+        const Amount found = CentsOfReal6(rec::GetReal6(w, NewPrt::SLOT_WAGES, k - 1));
+        if (!exact_taxable && (k == 2 || k == 6 || k == 7)) want.inexact = true;
+        cmp.Money(kSlot[k], "wages of the tax slot", want, found);
+      }
+    } else {
+      cmp.Missing("the transaction's record");
+    }
+    // Posted to the employee's year-to-date totals and balances.
+    if (e) {
+      auto& t = e->totals;
+      const auto earning = [&](int i) { return x.earning[static_cast<std::size_t>(i)].cents; };
+      const auto deduction = [&](int i) { return x.deduction[static_cast<std::size_t>(i)].cents; };
+      t[1] += earning(1) + earning(2) + earning(3) + earning(4) + earning(5) + earning(6);
+      t[x.flag[1] ? 2 : 29] += earning(9);
+      t[x.flag[2] ? 3 : 30] += earning(10);
+      t[x.flag[3] ? 4 : 31] += earning(8);
+      t[5] += earning(7);
+      t[6] += earning(11);
+      t[7] += x.slot_wages[1];
+      t[8] += x.slot_wages[2];
+      t[9] += x.slot_wages[3];
+      for (int k = 5; k <= 8; ++k)
+        t[static_cast<std::size_t>(k + 6)] += x.slot_wages[static_cast<std::size_t>(k)];
+      for (int d = 1; d <= 4; ++d) t[static_cast<std::size_t>(d + 14)] += deduction(d);
+      t[x.flag[6] ? 34 : 20] += deduction(5);
+      t[21] += deduction(6);
+      t[x.flag[4] ? 32 : 22] += deduction(8);
+      t[x.flag[5] ? 33 : 23] += deduction(9);
+      for (int d = 10; d <= 13; ++d)
+        if (deduction(d) > 0) t[static_cast<std::size_t>(d + 14)] += deduction(d);
+      t[28] += deduction(14);
+      e->balance_1 += x.accrued_1 - x.quantity[5];
+      e->balance_2 += x.accrued_2 - x.quantity[4];
+    }
+  }
+  while (R w = next_new()) {
+    cmp.At(-1, new_in.Number(), pay.Name(rec::GetText(w, NewPrt::EMPLOYEE_NO)));
+    cmp.Extra("a transaction that no old record makes");
+  }
+  if (!new_name.empty()) {
+    cmp.At(-1, 0, "the file's header");
+    cmp.Number("TRANS_COUNT", "number of transactions", sequence, header_count);
+  }
+  proof.files.push_back(std::move(check));
+}
+
+void ProveEmployees(const ProofFiles& files, const OldConfig& config, Payroll& pay, Proof& proof) {
+  const std::string old_name = files.Old(".EMP"), new_name = files.New(".PRA");
+  RecordCheck check;
+  check.old_file = old_name.empty() ? "employees (.EMP)" : old_name;
+  check.new_file = new_name.empty() ? "employee accounts (.PRA)" : new_name;
+  if (old_name.empty() && new_name.empty()) {
+    check.absent = "the set has no employees";
+    proof.files.push_back(std::move(check));
+    return;
+  }
+  Comparer cmp(check);
+  RecordStream old_in(files.old_dir / (old_name.empty() ? "-" : old_name), OldEmp::kSize);
+  RecordStream new_in(files.new_dir / (new_name.empty() ? "-" : new_name), NewEmp::kSize);
+  if (old_name.empty()) cmp.Extra("new employees without old ones");
+  if (new_name.empty()) cmp.Missing("the new employee file (.PRA)");
+  bool header = false;
+  const auto next_new = [&]() -> R {
+    if (new_name.empty()) return nullptr;
+    if (!header) {
+      header = true;
+      if (!new_in.Next()) return nullptr;
+      ++check.new_headers;
+    }
+    R w = new_in.Next();
+    if (w) ++check.new_records;
+    return w;
+  };
+  static const char* const kTotalNames[] = {
+      "",          "TOTAL[1]",  "TOTAL[2]",  "TOTAL[3]",  "TOTAL[4]",  "TOTAL[5]",  "TOTAL[6]",
+      "TOTAL[7]",  "TOTAL[8]",  "TOTAL[9]",  "TOTAL[10]", "TOTAL[11]", "TOTAL[12]", "TOTAL[13]",
+      "TOTAL[14]", "TOTAL[15]", "TOTAL[16]", "TOTAL[17]", "TOTAL[18]", "TOTAL[19]", "TOTAL[20]",
+      "TOTAL[21]", "TOTAL[22]", "TOTAL[23]", "TOTAL[24]", "TOTAL[25]", "TOTAL[26]", "TOTAL[27]",
+      "TOTAL[28]", "TOTAL[29]", "TOTAL[30]", "TOTAL[31]", "TOTAL[32]", "TOTAL[33]", "TOTAL[34]"};
+  static const char* const kValues[] = {"VALUE[1]", "VALUE[2]", "VALUE[3]", "VALUE[4]"};
+  static const char* const kAmounts[] = {"AMOUNT[1]", "AMOUNT[2]", "AMOUNT[3]", "AMOUNT[4]",
+                                         "AMOUNT[5]", "AMOUNT[6]", "AMOUNT[7]"};
+  static const char* const kFlags[] = {"FLAG[1]", "FLAG[2]", "FLAG[3]", "FLAG[4]", "FLAG[5]",
+                                       "FLAG[6]", "FLAG[7]", "FLAG[8]", "FLAG[9]"};
+  std::map<std::string, bool> posted;  // the first employee of a number takes its postings
+  while (R r = old_in.Next()) {
+    const long n = old_in.Number();
+    if (n < 1) {
+      ++check.old_headers;
+      continue;
+    }
+    if (rec::GetInt16(r, OldEmp::STATUS) != 0) {
+      ++check.old_deleted;
+      continue;
+    }
+    ++check.old_live;
+    const std::string key = EmployeeKey(rec::GetText(r, OldEmp::EMPLOYEE_NO));
+    const EmployeeFacts& e = pay.employees[key];
+    const bool takes = e.found && posted.emplace(key, true).second;
+    PartyLine& party = pay.Party(key);
+    party.in_old = true;
+    __int128 ytd = 0;
+    if (takes)
+      for (int t = 1; t <= kTotals; ++t) ytd += e.totals[static_cast<std::size_t>(t)];
+    party.Amount("year-to-date totals").old_value += ytd;
+    R w = next_new();
+    cmp.At(n, w ? new_in.Number() : -1, pay.Name(key));
+    if (!w) {
+      cmp.Missing("the employee's record");
+      continue;
+    }
+    ++check.matched;
+    const int day = rec::GetByte(r, OldEmp::DATE_DAY);
+    cmp.Number("STATUS", "status", day == 0 ? kEmployeeWithoutDate : kEmployeeActive,
+               rec::GetInt32(w, NewEmp::STATUS));
+    cmp.Text("EMPLOYEE_NO", "employee number", key, rec::GetText(w, NewEmp::EMPLOYEE_NO));
+    cmp.Number("MARK", "mark", rec::GetByte(r, OldEmp::MARK), rec::GetByte(w, NewEmp::MARK));
+    struct Copied {
+      const Field &from, &to;
+      const char* label;
+    };
+    static const Copied kTexts[] = {
+        {OldEmp::NAME, NewEmp::NAME, "name"},
+        {OldEmp::ADDRESS_1, NewEmp::ADDRESS_1, "address"},
+        {OldEmp::ADDRESS_2, NewEmp::ADDRESS_2, "second address"},
+        {OldEmp::CITY, NewEmp::CITY, "city"},
+        {OldEmp::STATE, NewEmp::STATE, "state"},
+        {OldEmp::ZIP, NewEmp::ZIP, "zip code"},
+        {OldEmp::ID_TEXT_1, NewEmp::ID_TEXT_1, "identification"},
+        {OldEmp::ID_TEXT_2, NewEmp::ID_TEXT_2, "second identification"}};
+    for (const Copied& t : kTexts)
+      cmp.Text(t.to.name, t.label, rec::GetText(r, t.from), rec::GetText(w, t.to));
+    cmp.Text("CATEGORY", "category", UpperCaseText(rec::GetText(r, OldEmp::CATEGORY)),
+             rec::GetText(w, NewEmp::CATEGORY));
+    cmp.Date("EMPLOYEE_DATE", "employee's date",
+             Repaired(day, rec::GetByte(r, OldEmp::DATE_MONTH), rec::GetByte(r, OldEmp::DATE_YEAR)),
+             rec::GetInt32(w, NewEmp::EMPLOYEE_DATE));
+    const std::pair<const Field*, const Field*> codes[] = {{&OldEmp::CODE_1, &NewEmp::CODE_1},
+                                                           {&OldEmp::CODE_2, &NewEmp::CODE_2},
+                                                           {&OldEmp::CODE_3, &NewEmp::CODE_3},
+                                                           {&OldEmp::CODE_4, &NewEmp::CODE_4}};
+    for (const auto& [from, to] : codes)
+      cmp.Number(to->name, "code", rec::GetByte(r, *from), rec::GetByte(w, *to));
+    const auto value = [&](const char* name, const char* label, double want, const Real6& got) {
+      if (!SameValue(want, got))
+        cmp.Text(name, label, std::to_string(want), std::to_string(got.ToDouble()));
+    };
+    for (int k = 0; k < 4; ++k)
+      value(kValues[k], "value", ValueOf(r, OldEmp::VALUE, k < 3 ? k : 2),
+            rec::GetReal6(w, NewEmp::VALUE, k));
+    const int old_flag_bytes[] = {202, 203, 481, 204, 205, 206, 207, 208, 209};
+    for (int f = 0; f < 9; ++f)
+      cmp.Number(kFlags[f], "flag", r[old_flag_bytes[f]], rec::GetByte(w, NewEmp::FLAG, f));
+    for (int k = 0; k < 7; ++k)
+      value(kAmounts[k], "employee amount", ValueOf(r, OldEmp::AMOUNT, k),
+            rec::GetReal6(w, NewEmp::AMOUNT, k));
+    value("VALUE_5", "value 5", ValueOf(r, OldEmp::VALUE_5), rec::GetReal6(w, NewEmp::VALUE_5));
+    value("VALUE_6", "value 6", ValueOf(r, OldEmp::VALUE_6), rec::GetReal6(w, NewEmp::VALUE_6));
+    cmp.Money("CENTS_VALUE", "amount in cents", CentsOfBcd(rec::Bytes(r, OldEmp::CENTS_VALUE)),
+              CentsOfReal6(rec::GetReal6(w, NewEmp::CENTS_VALUE)));
+    cmp.Text("TAX_STATE", "tax state", config.state.substr(0, 2),
+             rec::GetText(w, NewEmp::TAX_STATE));
+    std::int32_t account = rec::GetInt16(r, OldEmp::EMPLOYEE_GL_ACCOUNT);
+    if (account == 0) account = config.default_account;
+    cmp.Number("EMPLOYEE_GL_ACCOUNT", "G/L account", account,
+               rec::GetInt32(w, NewEmp::EMPLOYEE_GL_ACCOUNT));
+    for (int t = 1; t <= kTotals; ++t) {
+      Amount want;
+      want.cents = takes ? e.totals[static_cast<std::size_t>(t)] : 0;
+      cmp.Money(kTotalNames[t], "year-to-date total", want,
+                CentsOfReal6(rec::GetReal6(w, NewEmp::TOTAL, t - 1)));
+    }
+    value("BALANCE[1]", "balance", ValueOf(r, OldEmp::BALANCE, 0) + (takes ? e.balance_1 : 0),
+          rec::GetReal6(w, NewEmp::BALANCE, 0));
+    value("BALANCE[2]", "second balance",
+          ValueOf(r, OldEmp::BALANCE, 1) + (takes ? e.balance_2 : 0),
+          rec::GetReal6(w, NewEmp::BALANCE, 1));
+  }
+  while (R w = next_new()) {
+    cmp.At(-1, new_in.Number(), pay.Name(rec::GetText(w, NewEmp::EMPLOYEE_NO)));
+    cmp.Extra("an employee that no old record makes");
+  }
+  RecordStream all(files.new_dir / (new_name.empty() ? "-" : new_name), NewEmp::kSize);
+  while (R w = all.Next()) {
+    if (all.Number() == 0) continue;
+    PartyLine& p = pay.Party(rec::GetText(w, NewEmp::EMPLOYEE_NO));
+    p.in_new = true;
+    if (p.name.empty()) p.name = NameText(rec::GetText(w, NewEmp::NAME));
+    __int128 ytd = 0;
+    for (int t = 0; t < kTotals; ++t) ytd += CentsOfReal6(rec::GetReal6(w, NewEmp::TOTAL, t)).cents;
+    p.Amount("year-to-date totals").new_value += ytd;
+  }
+  proof.files.push_back(std::move(check));
+}
+
+}  // namespace
+
+void ProvePayroll(const ProofFiles& files, Proof& proof) {
+  Payroll pay;
+  const Config config = ReadConfig(files);
+  const OldConfig old_config = ReadOldConfig(files);
+  ReadEmployees(files, pay);
+  // The transactions first: they build the totals that the employee records must hold.
+  std::vector<RecordCheck> checks;
+  Proof part;
+  ProveTransactions(files, config, pay, part);
+  ProveEmployees(files, old_config, pay, part);
+  // In the order of the conversion: the employees before their transactions.
+  if (part.files.size() == 2) std::swap(part.files[0], part.files[1]);
+  for (RecordCheck& c : part.files) proof.files.push_back(std::move(c));
+  PartyTable t;
+  t.kind = "employee";
+  for (auto& [number, p] : pay.parties) {
+    if (p.old_number.empty() && p.in_old) p.old_number = NameText(number);
+    t.parties.push_back(std::move(p));
+  }
+  proof.parties.push_back(std::move(t));
+}
+
+}  // namespace orv::reconcile
