@@ -30,6 +30,7 @@
 #include "convert/payroll/employee_layout.h"
 #include "convert/payroll/prf_layout.h"
 #include "convert/payroll/prt_layout.h"
+#include "convert/payroll/tax_layout.h"
 #include "convert/reconcile/file_kinds.h"
 #include "convert/reconcile/proof.h"
 #include "convert/reconcile/record_stream.h"
@@ -116,6 +117,7 @@ OldConfig ReadOldConfig(const ProofFiles& files) {
   OldConfig c;
   const std::string name = files.Old(".PRF");
   if (name.empty() || files.New(".PRF").empty()) return c;
+  // The configuration converted in this run gives the state; its old record 1 holds it.
   RecordStream in(files.old_dir / name, OldPrf::kSize);
   while (R r = in.Next()) {
     if (in.Number() != 1) continue;
@@ -678,6 +680,100 @@ void ProveEmployees(const ProofFiles& files, const OldConfig& config, Payroll& p
   proof.files.push_back(std::move(check));
 }
 
+// The withholding tables: old records 1 to 3 against record 1 of FEDERAL.TAX,
+// STATE-xx.TAX and CITY-xx.TAX (xx the old configuration's state), value by value: the
+// first three schedules' rows (values as they are, rates times 100 in two decimals),
+// the schedules' value, rate and code, the table's code, factor 100 and value.
+void ProveTaxTables(const ProofFiles& files, const OldConfig& config, Proof& proof) {
+  const std::string old_name = files.Old(".TAX");
+  const std::string state = config.present ? config.state : std::string();
+  const std::string tables[] = {"FEDERAL.TAX", "STATE-" + state + ".TAX", "CITY-" + state + ".TAX"};
+  static const char* const kTitles[] = {"federal withholding table", "state withholding table",
+                                        "city withholding table"};
+  for (int k = 0; k < 3; ++k) {
+    std::string upper = tables[k];
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string new_name = files.New(upper);
+    RecordCheck check;
+    check.old_file = old_name.empty() ? "withholding tables (.TAX)" : old_name;
+    check.new_file = new_name.empty() ? tables[k] : new_name;
+    if (old_name.empty() && new_name.empty()) {
+      check.absent = std::string("the set has no ") + kTitles[k];
+      proof.files.push_back(std::move(check));
+      continue;
+    }
+    Comparer cmp(check);
+    std::vector<std::uint8_t> old_table;
+    {
+      RecordStream in(files.old_dir / (old_name.empty() ? "-" : old_name), OldTax::kSize);
+      while (R r = in.Next()) {
+        if (in.Number() == 0) ++check.old_headers;
+        if (in.Number() == k + 1) old_table.assign(r, r + OldTax::kSize);
+      }
+      if (!old_table.empty()) check.old_live = 1;
+    }
+    RecordStream in(files.new_dir / (new_name.empty() ? "-" : new_name), NewTax::kSize);
+    std::vector<std::uint8_t> new_table;
+    while (R w = in.Next()) {
+      if (in.Number() == 0) {
+        ++check.new_headers;
+        continue;
+      }
+      ++check.new_records;
+      if (in.Number() == 1) {
+        new_table.assign(w, w + NewTax::kSize);
+      } else {
+        cmp.At(-1, in.Number(), kTitles[k]);
+        cmp.Extra("a record beyond the table");
+      }
+    }
+    cmp.At(old_table.empty() ? -1 : k + 1, new_table.empty() ? -1 : 1, kTitles[k]);
+    if (old_table.empty() && !new_table.empty()) cmp.Extra("a table that no old record makes");
+    if (!old_table.empty() && new_table.empty()) cmp.Missing("the table");
+    if (!old_table.empty() && !new_table.empty()) {
+      ++check.matched;
+      R o = old_table.data();
+      R w = new_table.data();
+      const auto plain = [&](const std::string& name, R from, const Field& of, R to,
+                             const Field& nf) {
+        const double want = std::stod(DecimalText(DecimalOfBcd(rec::Bytes(from, of))));
+        if (!SameValue(want, rec::GetReal6(to, nf)))
+          cmp.Text(name, "value", std::to_string(want),
+                   std::to_string(rec::GetReal6(to, nf).ToDouble()));
+      };
+      for (int sch = 0; sch < kNewTaxSchedules; ++sch) {
+        R os = rec::Bytes(o, OldTax::SCHEDULE, sch);
+        R ns = rec::Bytes(w, NewTax::SCHEDULE, sch);
+        const std::string at = "SCHEDULE[" + std::to_string(sch + 1) + "]";
+        for (int row = 0; row < kTaxRows; ++row) {
+          R orow = rec::Bytes(os, OldTaxSchedule::ROW, row);
+          R nrow = rec::Bytes(ns, NewTaxSchedule::ROW, row);
+          const std::string name = at + ".ROW[" + std::to_string(row + 1) + "].";
+          plain(name + "ROW_VALUE_1", orow, OldTaxRow::ROW_VALUE_1, nrow, NewTaxRow::ROW_VALUE_1);
+          plain(name + "ROW_VALUE_2", orow, OldTaxRow::ROW_VALUE_2, nrow, NewTaxRow::ROW_VALUE_2);
+          cmp.Money(name + "ROW_RATE", "rate times 100",
+                    CentsOfBcd(rec::Bytes(orow, OldTaxRow::ROW_RATE)),
+                    CentsOfReal6(rec::GetReal6(nrow, NewTaxRow::ROW_RATE)));
+        }
+        plain(at + ".SCHEDULE_VALUE", os, OldTaxSchedule::SCHEDULE_VALUE, ns,
+              NewTaxSchedule::SCHEDULE_VALUE);
+        cmp.Money(at + ".SCHEDULE_RATE", "rate times 100",
+                  CentsOfBcd(rec::Bytes(os, OldTaxSchedule::SCHEDULE_RATE)),
+                  CentsOfReal6(rec::GetReal6(ns, NewTaxSchedule::SCHEDULE_RATE)));
+        cmp.Number(at + ".SCHEDULE_CODE", "code", rec::GetByte(os, OldTaxSchedule::SCHEDULE_CODE),
+                   rec::GetByte(ns, NewTaxSchedule::SCHEDULE_CODE));
+      }
+      cmp.Number("TABLE_CODE", "code", rec::GetByte(o, OldTax::TABLE_CODE),
+                 rec::GetByte(w, NewTax::TABLE_CODE));
+      if (rec::GetReal6(w, NewTax::TABLE_FACTOR).ToDouble() != 100.0)
+        cmp.Text("TABLE_FACTOR", "factor", "100",
+                 std::to_string(rec::GetReal6(w, NewTax::TABLE_FACTOR).ToDouble()));
+      plain("TABLE_VALUE", o, OldTax::TABLE_VALUE, w, NewTax::TABLE_VALUE);
+    }
+    proof.files.push_back(std::move(check));
+  }
+}
+
 }  // namespace
 
 void ProvePayroll(const ProofFiles& files, Proof& proof) {
@@ -688,6 +784,7 @@ void ProvePayroll(const ProofFiles& files, Proof& proof) {
   // The transactions first: they build the totals that the employee records must hold.
   std::vector<RecordCheck> checks;
   Proof part;
+  ProveTaxTables(files, old_config, proof);
   ProveTransactions(files, config, pay, part);
   ProveEmployees(files, old_config, pay, part);
   // In the order of the conversion: the employees before their transactions.

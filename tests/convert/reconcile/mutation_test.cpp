@@ -20,6 +20,7 @@
 #include "convert/gl/gl_layouts.h"
 #include "convert/payroll/employee_layout.h"
 #include "convert/payroll/prt_layout.h"
+#include "convert/payroll/tax_layout.h"
 #include "convert/reconcile/reconcile.h"
 #include "support/converted_set.h"
 
@@ -65,7 +66,7 @@ void SwapField(std::uint8_t* a, std::uint8_t* b, const Field& f) {
 // A planted fault: in which new file, what it does, and where the report must name it.
 struct Fault {
   const char* name;
-  const char* ext;  // of the new file
+  const char* ext;  // of the new file (".GLT": the set's), or the whole name
   std::size_t record_size;
   // Plants the fault; gives the number of the new record the report must name (-1: a
   // record the old side names, as for records cut off at the end), or 0 with nothing
@@ -521,6 +522,35 @@ const Fault kFaults[] = {
        return 1;
      },
      nullptr},
+    // Withholding tables (the sample company's state is IL).
+    {"FederalRowRateChanged", "FEDERAL.TAX", NewTax::kSize,
+     [](RecordFile& f) -> long {
+       std::uint8_t* row =
+           rec::Bytes(rec::Bytes(f.At(1), NewTax::SCHEDULE, 0), NewTaxSchedule::ROW, 2);
+       SetAmount(row, NewTaxRow::ROW_RATE, AmountOf(row, NewTaxRow::ROW_RATE) + 1);
+       return 1;
+     },
+     "SCHEDULE[1].ROW[3].ROW_RATE"},
+    {"StateRowValueChanged", "STATE-IL.TAX", NewTax::kSize,
+     [](RecordFile& f) -> long {
+       std::uint8_t* row =
+           rec::Bytes(rec::Bytes(f.At(1), NewTax::SCHEDULE, 1), NewTaxSchedule::ROW, 0);
+       SetAmount(row, NewTaxRow::ROW_VALUE_2, AmountOf(row, NewTaxRow::ROW_VALUE_2) + 10);
+       return 1;
+     },
+     "SCHEDULE[2].ROW[1].ROW_VALUE_2"},
+    {"CityTableValueChanged", "CITY-IL.TAX", NewTax::kSize,
+     [](RecordFile& f) -> long {
+       SetAmount(f.At(1), NewTax::TABLE_VALUE, AmountOf(f.At(1), NewTax::TABLE_VALUE) + 1);
+       return 1;
+     },
+     "TABLE_VALUE"},
+    {"CityTableCutOff", "CITY-IL.TAX", NewTax::kSize,
+     [](RecordFile& f) -> long {
+       f.bytes.resize(NewTax::kSize);
+       return -1;
+     },
+     "record"},
     // A/R transactions and customers.
     ORV_TRANSACTION_FAULTS("Art", ".ART", NewArt::CUSTOMER_NO),
     {"AraAmountOneCent", ".ARA", NewAra::kSize,
@@ -604,7 +634,8 @@ TEST_P(PlantedFault, IsCaughtAndNamedDownToTheRecord) {
     if (HasFatalFailure()) return;
     ScratchDir after;
     CopyFiles(set.set, after);
-    const std::string file = std::string("ACME") + fault.ext;
+    const std::string file =
+        fault.ext[0] == '.' ? std::string("ACME") + fault.ext : std::string(fault.ext);
     RecordFile f{after.Read(file), fault.record_size};
     const long record = fault.plant(f);
     ASSERT_NE(f.bytes, set.set.Read(file)) << "the fault changes the file";
