@@ -28,6 +28,9 @@ std::string Signed(Unit unit, const Amount& a) {
   return text;
 }
 
+// The column that says what a number is: a count of records or an amount of money.
+const char* UnitWord(Unit u) { return u == Unit::Money ? "amount" : "count"; }
+
 std::string Padded(const std::string& s, std::size_t width, bool right) {
   if (s.size() >= width) return s;
   return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
@@ -91,7 +94,7 @@ void PrintFilesText(const SideReport& d, std::ostream& out) {
     }
     for (const FileTotal& t : f.totals) {
       if (!t.total->listed) continue;
-      out << "      " << Padded(t.total->key, 52, false)
+      out << "      " << Padded(t.total->key, 52, false) << Padded(UnitWord(t.total->unit), 8, false)
           << Padded(ValueText(t.total->unit, t.value), 18, true)
           << (t.value.inexact ? "  (rounded to cents)" : "") << '\n';
     }
@@ -373,10 +376,11 @@ void PrintText(const ReconcileResult& r, std::ostream& out) {
   PrintFilesText(r.before, out);
   out << "\nAfter the conversion: " << r.after.dir.string() << '\n';
   PrintFilesText(r.after, out);
-  out << "\nChecks" << std::string(48, ' ') << Padded("before", 18, true)
-      << Padded("after", 18, true) << '\n';
+  out << "\nChecks of the totals" << std::string(34, ' ') << Padded("", 8, false)
+      << Padded("before", 18, true) << Padded("after", 18, true) << '\n';
   for (const Check& c : r.checks) {
-    out << "  " << Padded(c.key, 52, false) << Padded(SideText(c, c.has_before, c.before), 18, true)
+    out << "  " << Padded(c.key, 52, false) << Padded(UnitWord(c.unit), 8, false)
+        << Padded(SideText(c, c.has_before, c.before), 18, true)
         << Padded(SideText(c, c.has_after, c.after), 18, true) << "  " << Verdict(c) << '\n';
     for (const Explanation& e : c.explained)
       out << "      " << Padded(Signed(c.unit, e.difference), 14, true) << "  " << e.reason << " ("
