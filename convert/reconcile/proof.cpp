@@ -1,10 +1,12 @@
 #include "convert/reconcile/proof.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
+#include "common/uppercase.h"
 #include "convert/ap/transaction_record.h"
 #include "convert/reconcile/reconcile.h"
 #include "platform/in_parallel.h"
@@ -39,6 +41,12 @@ void CivilFromDays(long z, long* y, long* m, long* d) {
 
 const long kDay0 = DaysFromCivil(1600, 1, 1);
 
+// A text field as it stands in a record (at most the field's characters).
+std::string_view TextOf(const std::uint8_t* r, const Field& f) {
+  const std::uint8_t* p = r + f.offset;
+  return {reinterpret_cast<const char*>(p + 1), std::min<std::size_t>(p[0], f.width - 1u)};
+}
+
 }  // namespace
 
 std::int32_t DayNumberOfDate(int day, int month, int year) {
@@ -70,6 +78,10 @@ std::int32_t MonthOf(std::int32_t n) {
 
 std::string CentsText(__int128 cents) { return MoneyText(cents); }
 
+std::string_view TextIn(const std::uint8_t* record, const Field& field) {
+  return TextOf(record, field);
+}
+
 std::string NameText(const std::string& cp437) {
   std::string s = cp437;
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -91,21 +103,29 @@ std::string NumberPairs::Expected(std::int16_t old_number) const {
 void Comparer::Line(const char* name, const std::uint8_t* line, const std::string& ref,
                     const std::string& description, std::int32_t account, char dr_cr,
                     const reconcile::Amount& amount) {
-  // "LINE_1.AMOUNT"; short enough to be held without the heap.
-  char buf[5][24];
-  const auto field = [&](int i, const char* f) {
-    std::snprintf(buf[i], sizeof buf[i], "%s.%s", name, f);
-    return std::string_view(buf[i]);
-  };
-  Text(field(0, "REF_CODE"), "reference", ref, rec::GetText(line, TransactionLine::REF_CODE));
-  Text(field(1, "DESCRIPTION"), "description", description,
-       rec::GetText(line, TransactionLine::DESCRIPTION));
-  Number(field(2, "ACCOUNT_NO"), "account", account,
-         rec::GetInt32(line, TransactionLine::ACCOUNT_NO));
-  Text(field(3, "DR_CR"), "debit or credit", std::string(1, dr_cr),
-       std::string(1, static_cast<char>(rec::GetByte(line, TransactionLine::DR_CR))));
-  Money(field(4, "AMOUNT"), "amount", amount,
-        CentsOfReal6(rec::GetReal6(line, TransactionLine::AMOUNT)));
+  // "LINE_1.AMOUNT": the names of the fields of lines 1 to 3, made once.
+  static const auto kNames = [] {
+    std::array<std::array<std::string, 5>, 3> names;
+    static const char* const kFields[] = {"REF_CODE", "DESCRIPTION", "ACCOUNT_NO", "DR_CR",
+                                          "AMOUNT"};
+    for (int l = 0; l < 3; ++l)
+      for (int f = 0; f < 5; ++f)
+        names[static_cast<std::size_t>(l)][static_cast<std::size_t>(f)] =
+            "LINE_" + std::to_string(l + 1) + "." + kFields[f];
+    return names;
+  }();
+  const auto& n = kNames[static_cast<std::size_t>(name[5] - '1')];
+  const auto text = [](const std::uint8_t* l, const Field& f) { return TextOf(l, f); };
+  if (text(line, TransactionLine::REF_CODE) != ref)
+    Add(n[0], "reference", Cp437ToUtf8(ref), Cp437ToUtf8(text(line, TransactionLine::REF_CODE)));
+  if (text(line, TransactionLine::DESCRIPTION) != description)
+    Add(n[1], "description", Cp437ToUtf8(description),
+        Cp437ToUtf8(text(line, TransactionLine::DESCRIPTION)));
+  Number(n[2], "account", account, rec::GetInt32(line, TransactionLine::ACCOUNT_NO));
+  if (rec::GetByte(line, TransactionLine::DR_CR) != static_cast<std::uint8_t>(dr_cr))
+    Add(n[3], "debit or credit", std::string(1, dr_cr),
+        std::string(1, static_cast<char>(rec::GetByte(line, TransactionLine::DR_CR))));
+  Money(n[4], "amount", amount, CentsOfReal6(rec::GetReal6(line, TransactionLine::AMOUNT)));
 }
 
 void Comparer::Add(std::string_view field, const char* label, std::string expected,
@@ -117,6 +137,10 @@ void Comparer::Add(std::string_view field, const char* label, std::string expect
   d.label = label;
   d.expected = std::move(expected);
   d.found = std::move(found);
+  if (party_of_) {
+    party_ = party_of_();
+    party_of_ = nullptr;
+  }
   d.party = party_;
   check_.Add(std::move(d));
 }
@@ -125,6 +149,27 @@ void Comparer::Text(std::string_view field, const char* label, const std::string
                     const std::string& found) {
   if (expected != found) Add(field, label, Cp437ToUtf8(expected), Cp437ToUtf8(found));
 }
+void Comparer::Texts(std::string_view field, const char* label, const std::uint8_t* old_record,
+                     const Field& old_field, const std::uint8_t* new_record,
+                     const Field& new_field) {
+  // The new field may be shorter: the old text as the conversion cuts it.
+  std::string_view want = TextOf(old_record, old_field);
+  want = want.substr(0, new_field.width - 1u);
+  const std::string_view got = TextOf(new_record, new_field);
+  if (want != got) Add(field, label, Cp437ToUtf8(want), Cp437ToUtf8(got));
+}
+
+void Comparer::UpperTexts(std::string_view field, const char* label, const std::uint8_t* old_record,
+                          const Field& old_field, const std::uint8_t* new_record,
+                          const Field& new_field) {
+  const std::string_view want = TextOf(old_record, old_field).substr(0, new_field.width - 1u);
+  const std::string_view got = TextOf(new_record, new_field);
+  bool same = want.size() == got.size();
+  for (std::size_t i = 0; same && i < want.size(); ++i)
+    same = UpperCaseChar(static_cast<std::uint8_t>(want[i])) == static_cast<std::uint8_t>(got[i]);
+  if (!same) Add(field, label, Cp437ToUtf8(UpperCaseText(want)), Cp437ToUtf8(got));
+}
+
 void Comparer::Number(std::string_view field, const char* label, long long expected,
                       long long found) {
   if (expected != found) Add(field, label, std::to_string(expected), std::to_string(found));

@@ -17,11 +17,13 @@
 // the per-account and per-party sums are held.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/layout.h"
 #include "convert/reconcile/amount.h"
 
 namespace orv::reconcile {
@@ -146,6 +148,8 @@ std::int32_t DayNumberOfDate(int day, int month, int year);  // -1: no valid dat
 std::string DateText(std::int32_t day_number);               // "1987-06-15", "none"
 std::int32_t MonthOf(std::int32_t day_number);               // 198706, or 0 for none
 std::string CentsText(__int128 cents);                       // "-1234.56"
+// A text field as it stands in a record, without a copy.
+std::string_view TextIn(const std::uint8_t* record, const Field& field);
 // A text of a record (code page 437) as the report shows it: UTF-8, trailing blanks off.
 std::string NameText(const std::string& cp437);
 // A party number kept as a number: its decimal text, blanks in front of a positive one
@@ -169,10 +173,30 @@ class Comparer {
     old_record_ = old_record;
     new_record_ = new_record;
     party_ = std::move(party);
+    party_of_ = nullptr;
   }
+  // The same, with the party's name made only when a difference is found (most records
+  // have none); `party` must stay valid until the next At.
+  void At(long old_record, long new_record, std::function<std::string()> party) {
+    old_record_ = old_record;
+    new_record_ = new_record;
+    party_of_ = std::move(party);
+  }
+  // The old text in upper case (the platform's rule) against the new field.
+  void UpperTexts(std::string_view field, const char* label, const std::uint8_t* old_record,
+                  const Field& old_field, const std::uint8_t* new_record, const Field& new_field);
+  // A text field of each record compared as it stands, without a copy.
+  void Texts(std::string_view field, const char* label, const std::uint8_t* old_record,
+             const Field& old_field, const std::uint8_t* new_record, const Field& new_field);
   void Text(std::string_view field, const char* label, const std::string& expected,
             const std::string& found);
   void Number(std::string_view field, const char* label, long long expected, long long found);
+  // A one-letter field ("D", "C", a type or source letter).
+  void Char(std::string_view field, const char* label, int expected, int found) {
+    if (expected != found)
+      Add(field, label, std::string(1, static_cast<char>(expected)),
+          std::string(1, static_cast<char>(found)));
+  }
   void Money(std::string_view field, const char* label, const reconcile::Amount& expected,
              const reconcile::Amount& found);
   void Date(std::string_view field, const char* label, std::int32_t expected, std::int32_t found);
@@ -188,6 +212,7 @@ class Comparer {
   RecordCheck& check_;
   long old_record_ = -1, new_record_ = -1;
   std::string party_;
+  std::function<std::string()> party_of_;
 };
 
 }  // namespace orv::reconcile

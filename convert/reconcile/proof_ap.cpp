@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -94,10 +95,13 @@ struct Vendors {
   NumberPairs numbers;
   std::map<std::string, PartyLine> parties;  // by the new number
   PartyLine& Party(const std::string& number) {
+    if (last_ && last_->new_number == number) return *last_;
     PartyLine& p = parties[number];
     if (p.new_number.empty()) p.new_number = number;
+    last_ = &p;
     return p;
   }
+  PartyLine* last_ = nullptr;  // the party asked for last (a batch's records share it)
   std::string Name(const std::string& number) const {
     const auto it = numbers.name_of.find(number);
     return "vendor " + NameText(number) + (it == numbers.name_of.end() ? "" : " " + it->second);
@@ -356,12 +360,14 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
     const std::int32_t cr_account = rec::GetInt16(r, OldApt::CR_ACCOUNT);
     const auto common = [&](R w) {
       cmp.Number("STATUS", "status", 0, rec::GetInt32(w, NewApt::STATUS));
-      cmp.Text("VENDOR_NO", "vendor number", vendor, rec::GetText(w, NewApt::VENDOR_NO));
+      if (vendor != TextIn(w, NewApt::VENDOR_NO))
+        cmp.Text("VENDOR_NO", "vendor number", vendor, rec::GetText(w, NewApt::VENDOR_NO));
       cmp.Date("TRANS_DATE", "date", date, rec::GetInt32(w, NewApt::TRANS_DATE));
       if (!SameRate(rate, rec::GetReal6(w, NewApt::RATE)))
         cmp.Text("RATE", "rate", std::to_string(rate / 100.0),
                  std::to_string(rec::GetReal6(w, NewApt::RATE).ToDouble()));
-      cmp.Text("DOC_NO", "document number", doc, rec::GetText(w, NewApt::DOC_NO));
+      if (doc != TextIn(w, NewApt::DOC_NO))
+        cmp.Text("DOC_NO", "document number", doc, rec::GetText(w, NewApt::DOC_NO));
       cmp.Number("EXTRA_CODE", "extra code", extra, rec::GetByte(w, NewApt::EXTRA_CODE));
       R line_2 = LineOf(w, NewApt::LINE_2);
       if (std::any_of(line_2, line_2 + TransactionLine::kSize,
@@ -369,7 +375,8 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
         cmp.Text("LINE_2", "second line", "empty", "not empty");
     };
     R w = next_new();
-    cmp.At(n, w ? new_in.Number() : -1, v.Name(vendor));
+    cmp.At(n, w ? new_in.Number() : -1,
+           std::function<std::string()>([&v, &vendor] { return v.Name(vendor); }));
     differences_before = check.differences;
     if (!w) {
       cmp.Missing("the transaction's record");
@@ -378,10 +385,11 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
       common(w);
       cmp.Number("ENTRY_NO", "entry number (batch and line)", batch * 100 + line,
                  rec::GetInt32(w, NewApt::ENTRY_NO));
-      cmp.Number("TRANS_TYPE", "transaction type", type, rec::GetByte(w, NewApt::TRANS_TYPE));
+      cmp.Char("TRANS_TYPE", "transaction type", type, rec::GetByte(w, NewApt::TRANS_TYPE));
       cmp.Date("DATE_2", "second date", date_2, rec::GetInt32(w, NewApt::DATE_2));
       cmp.Date("DATE_3", "third date", date_3, rec::GetInt32(w, NewApt::DATE_3));
-      cmp.Text("DOC_NO_2", "second document number", doc_2, rec::GetText(w, NewApt::DOC_NO_2));
+      if (doc_2 != TextIn(w, NewApt::DOC_NO_2))
+        cmp.Text("DOC_NO_2", "second document number", doc_2, rec::GetText(w, NewApt::DOC_NO_2));
       cmp.Line("LINE_1", LineOf(w, NewApt::LINE_1), ref, text,
                credit_first ? cr_account : dr_account, credit_first ? 'C' : 'D',
                credit_first ? credit : debit);
@@ -416,8 +424,8 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
     common(pay);
     cmp.Number("ENTRY_NO", "entry number (batch and line)", batch * 100 + 1,
                rec::GetInt32(pay, NewApt::ENTRY_NO));
-    cmp.Number("TRANS_TYPE", "transaction type", turned ? 'C' : 'D',
-               rec::GetByte(pay, NewApt::TRANS_TYPE));
+    cmp.Char("TRANS_TYPE", "transaction type", turned ? 'C' : 'D',
+             rec::GetByte(pay, NewApt::TRANS_TYPE));
     cmp.Date("DATE_2", "second date", date, rec::GetInt32(pay, NewApt::DATE_2));
     cmp.Date("DATE_3", "third date", date, rec::GetInt32(pay, NewApt::DATE_3));
     cmp.Text("DOC_NO_2", "check number", check_no, rec::GetText(pay, NewApt::DOC_NO_2));

@@ -15,6 +15,7 @@
 // side each, the credit first when the batch's type is "C" or "P"; LINE_2 is zero.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -50,10 +51,13 @@ struct Customers {
   NumberPairs numbers;
   std::map<std::string, PartyLine> parties;  // by the new number
   PartyLine& Party(const std::string& number) {
+    if (last_ && last_->new_number == number) return *last_;
     PartyLine& p = parties[number];
     if (p.new_number.empty()) p.new_number = number;
+    last_ = &p;
     return p;
   }
+  PartyLine* last_ = nullptr;  // the party asked for last (a batch's records share it)
   std::string Name(const std::string& number) const {
     const auto it = numbers.name_of.find(number);
     return "customer " + NameText(number) + (it == numbers.name_of.end() ? "" : " " + it->second);
@@ -289,7 +293,8 @@ void ProveArTransactions(const ProofFiles& files, Customers& c, Proof& proof) {
     p.Amount(kCredits).old_value += credit.cents;
 
     R w = next_new();
-    cmp.At(n, w ? new_in.Number() : -1, c.Name(customer));
+    cmp.At(n, w ? new_in.Number() : -1,
+           std::function<std::string()>([&c, &customer] { return c.Name(customer); }));
     if (!w) {
       cmp.Missing("the transaction's record");
       continue;
@@ -298,14 +303,17 @@ void ProveArTransactions(const ProofFiles& files, Customers& c, Proof& proof) {
     cmp.Number("STATUS", "status", 0, rec::GetInt32(w, NewArt::STATUS));
     cmp.Number("ENTRY_NO", "entry number (batch and line)", batch * 100 + line,
                rec::GetInt32(w, NewArt::ENTRY_NO));
-    cmp.Text("CUSTOMER_NO", "customer number", customer, rec::GetText(w, NewArt::CUSTOMER_NO));
-    cmp.Number("TRANS_TYPE", "transaction type", type, rec::GetByte(w, NewArt::TRANS_TYPE));
+    if (customer != TextIn(w, NewArt::CUSTOMER_NO))
+      cmp.Text("CUSTOMER_NO", "customer number", customer, rec::GetText(w, NewArt::CUSTOMER_NO));
+    cmp.Char("TRANS_TYPE", "transaction type", type, rec::GetByte(w, NewArt::TRANS_TYPE));
     cmp.Date("TRANS_DATE", "date", date, rec::GetInt32(w, NewArt::TRANS_DATE));
     cmp.Date("DATE_2", "second date", date_2, rec::GetInt32(w, NewArt::DATE_2));
     cmp.Date("DATE_3", "third date", date_3, rec::GetInt32(w, NewArt::DATE_3));
     cmp.Money("RATE", "rate", Amount{}, CentsOfReal6(rec::GetReal6(w, NewArt::RATE)));
-    cmp.Text("DOC_NO", "document number", doc, rec::GetText(w, NewArt::DOC_NO));
-    cmp.Text("DOC_NO_2", "second document number", doc_2, rec::GetText(w, NewArt::DOC_NO_2));
+    if (doc != TextIn(w, NewArt::DOC_NO))
+      cmp.Text("DOC_NO", "document number", doc, rec::GetText(w, NewArt::DOC_NO));
+    if (doc_2 != TextIn(w, NewArt::DOC_NO_2))
+      cmp.Text("DOC_NO_2", "second document number", doc_2, rec::GetText(w, NewArt::DOC_NO_2));
     cmp.Number("EXTRA_CODE", "extra code", extra, rec::GetByte(w, NewArt::EXTRA_CODE));
     const std::string ref = UpperCaseText(rec::GetText(r, OldArt::REF_CODE));
     const std::string text = rec::GetText(r, OldArt::DESCRIPTION);

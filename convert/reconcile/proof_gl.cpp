@@ -17,6 +17,7 @@
 // February or the 30th of the month.
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 
 #include "common/uppercase.h"
@@ -36,9 +37,25 @@ struct Ledger {
   std::map<std::int32_t, AccountLine> accounts;
   std::map<std::int32_t, MonthActivity> months;
   AccountLine& Account(std::int32_t no) {
+    if (last_ && last_->account == no) return *last_;
     AccountLine& a = accounts[no];
     a.account = no;
+    last_ = &a;
     return a;
+  }
+  // The activity of an account and of all accounts in a month (the lines of a batch
+  // mostly share both).
+  struct MonthOfAccount {
+    MonthActivity* account;
+    MonthActivity* all;
+  };
+  MonthOfAccount Month(AccountLine& a, std::int32_t month) {
+    if (month_account_ != &a || month_ != month) {
+      month_account_ = &a;
+      month_ = month;
+      month_of_ = {&a.months[month], &months[month]};
+    }
+    return month_of_;
   }
   std::string Party(std::int32_t no) {
     const auto it = accounts.find(no);
@@ -46,6 +63,12 @@ struct Ledger {
     if (it != accounts.end() && !it->second.name.empty()) s += " " + it->second.name;
     return s;
   }
+
+ private:
+  AccountLine* last_ = nullptr;
+  AccountLine* month_account_ = nullptr;
+  std::int32_t month_ = -1;
+  MonthOfAccount month_of_{};
 };
 
 bool IsTotal(std::int32_t no) { return no % 10 == 9; }  // the sign stays: positive numbers only
@@ -252,15 +275,21 @@ void ProveTransactions(const ProofFiles& files, Ledger& ledger, Proof& proof) {
   std::int32_t header_batches = 0;
   bool header_read = false;
   // The new side of the trial balance, from the new record as it stands.
+  std::int32_t last_day = -2, last_month = 0;
   const auto add_new = [&](R w) {
     const std::int32_t no = rec::GetInt32(w, NewGlt::ACCOUNT_NO);
     const __int128 cents = CentsOfReal6(rec::GetReal6(w, NewGlt::AMOUNT)).cents;
-    const std::int32_t month = MonthOf(rec::GetInt32(w, NewGlt::TRANS_DATE));
+    const std::int32_t day = rec::GetInt32(w, NewGlt::TRANS_DATE);
+    if (day != last_day) {
+      last_day = day;
+      last_month = MonthOf(day);
+    }
     AccountLine& a = ledger.Account(no);
+    const Ledger::MonthOfAccount m = ledger.Month(a, last_month);
     const bool debit = rec::GetByte(w, NewGlt::DR_CR) == 'D';
     (debit ? a.debits : a.credits).new_value += cents;
-    (debit ? a.months[month].debits : a.months[month].credits).new_value += cents;
-    (debit ? ledger.months[month].debits : ledger.months[month].credits).new_value += cents;
+    (debit ? m.account->debits : m.account->credits).new_value += cents;
+    (debit ? m.all->debits : m.all->credits).new_value += cents;
   };
   const auto next_new = [&]() -> R {
     if (new_name.empty()) return nullptr;
@@ -304,7 +333,14 @@ void ProveTransactions(const ProofFiles& files, Ledger& ledger, Proof& proof) {
     const std::int32_t date =
         RepairedDate(rec::GetInt16(r, OldGlt::DAY), rec::GetInt16(r, OldGlt::MONTH),
                      rec::GetInt16(r, OldGlt::YEAR), &missing_date);
-    const std::int32_t month = MonthOf(date);
+    // The month straight from the repaired day, month and year.
+    std::int32_t month = 0;
+    if (date >= 0) {
+      const int y = rec::GetInt16(r, OldGlt::YEAR);
+      month = missing_date
+                  ? 198001
+                  : (y >= 0 && y < 100 ? 1900 + y : y) * 100 + rec::GetInt16(r, OldGlt::MONTH);
+    }
     struct SideOf {
       const Field &account, &amount, &text, &mark;
       char dr_cr;
@@ -328,7 +364,8 @@ void ProveTransactions(const ProofFiles& files, Ledger& ledger, Proof& proof) {
       wrote_any = true;
       if (new_name.empty()) continue;
       R w = next_new();
-      cmp.At(n, w ? new_in.Number() : -1, ledger.Party(account));
+      cmp.At(n, w ? new_in.Number() : -1,
+             std::function<std::string()>([&ledger, account] { return ledger.Party(account); }));
       if (!w) {
         cmp.Missing(s.dr_cr == 'D' ? "the debit line" : "the credit line");
         continue;
@@ -338,21 +375,16 @@ void ProveTransactions(const ProofFiles& files, Ledger& ledger, Proof& proof) {
                  rec::GetInt32(w, NewGlt::STATUS));
       cmp.Number("ENTRY_NO", "entry number (batch and line)", batch * 100 + line,
                  rec::GetInt32(w, NewGlt::ENTRY_NO));
-      cmp.Text("SOURCE", "source", std::string(1, SourceOf(r)),
-               std::string(1, static_cast<char>(rec::GetByte(w, NewGlt::SOURCE))));
+      cmp.Char("SOURCE", "source", SourceOf(r), rec::GetByte(w, NewGlt::SOURCE));
       cmp.Date("TRANS_DATE", "date", date, rec::GetInt32(w, NewGlt::TRANS_DATE));
-      cmp.Text("DESCRIPTION", "description", rec::GetText(r, OldGlt::DESCRIPTION),
-               rec::GetText(w, NewGlt::DESCRIPTION));
-      cmp.Text("REF_CODE", "reference", UpperCaseText(rec::GetText(r, OldGlt::REF_CODE)),
-               rec::GetText(w, NewGlt::REF_CODE));
-      cmp.Text("LINE_TEXT", "line text", rec::GetText(r, s.text),
-               rec::GetText(w, NewGlt::LINE_TEXT));
+      cmp.Texts("DESCRIPTION", "description", r, OldGlt::DESCRIPTION, w, NewGlt::DESCRIPTION);
+      cmp.UpperTexts("REF_CODE", "reference", r, OldGlt::REF_CODE, w, NewGlt::REF_CODE);
+      cmp.Texts("LINE_TEXT", "line text", r, s.text, w, NewGlt::LINE_TEXT);
       cmp.Number("ACCOUNT_NO", "account", account, rec::GetInt32(w, NewGlt::ACCOUNT_NO));
-      cmp.Text("DR_CR", "debit or credit", std::string(1, s.dr_cr),
-               std::string(1, static_cast<char>(rec::GetByte(w, NewGlt::DR_CR))));
+      cmp.Char("DR_CR", "debit or credit", s.dr_cr, rec::GetByte(w, NewGlt::DR_CR));
       cmp.Money("AMOUNT", "amount", amount, CentsOfReal6(rec::GetReal6(w, NewGlt::AMOUNT)));
-      cmp.Text("LINE_MARK", "marked", rec::GetByte(r, s.mark) != 0 ? "Y" : " ",
-               std::string(1, static_cast<char>(rec::GetByte(w, NewGlt::LINE_MARK))));
+      cmp.Char("LINE_MARK", "marked", rec::GetByte(r, s.mark) != 0 ? 'Y' : ' ',
+               rec::GetByte(w, NewGlt::LINE_MARK));
     }
     if (!wrote_any) ++check.old_not_converted;
   }

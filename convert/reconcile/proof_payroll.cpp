@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -66,8 +67,15 @@ std::int32_t Repaired(int day, int month, int year) {
   return n;
 }
 
+// An old value as the nearest double (within the Real6's precision, which is all the
+// comparison asks).
 double ValueOf(R r, const Field& f, int i = 0) {
-  return std::stod(DecimalText(DecimalOfBcd(rec::Bytes(r, f, i))));
+  const Decimal d = DecimalOfBcd(rec::Bytes(r, f, i));
+  if (d.mantissa == 0) return 0;
+  long double v = static_cast<long double>(d.mantissa);
+  for (int e = d.exponent; e > 0; --e) v *= 10;
+  for (int e = d.exponent; e < 0; ++e) v /= 10;
+  return static_cast<double>(v);
 }
 bool SameValue(double want, const Real6& found) {
   const double got = found.ToDouble();
@@ -132,10 +140,13 @@ struct Payroll {
   std::map<std::string, EmployeeFacts> employees;  // by the new employee number
   std::map<std::string, PartyLine> parties;
   PartyLine& Party(const std::string& number) {
+    if (last_ && last_->new_number == number) return *last_;
     PartyLine& p = parties[number];
     if (p.new_number.empty()) p.new_number = number;
+    last_ = &p;
     return p;
   }
+  PartyLine* last_ = nullptr;  // the party asked for last (a batch's records share it)
   std::string Name(const std::string& number) const {
     const auto it = parties.find(number);
     std::string s = "employee " + NameText(number);
@@ -310,6 +321,7 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
                                          "GL_ACCOUNT[26]"};
 
   std::int32_t sequence = 0;
+  std::string last_number = "\xff", employee;
   while (R r = old_in.Next()) {
     const long n = old_in.Number();
     if (n < 2) {
@@ -322,7 +334,11 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
     }
     ++check.old_live;
     ++sequence;
-    const std::string employee = EmployeeKey(rec::GetText(r, OldPrt::EMPLOYEE_NO));
+    // The key of the old number (consecutive pays are mostly one employee's).
+    if (TextIn(r, OldPrt::EMPLOYEE_NO) != last_number) {
+      last_number = std::string(TextIn(r, OldPrt::EMPLOYEE_NO));
+      employee = EmployeeKey(last_number);
+    }
     const auto facts_at = pay.employees.find(employee);
     EmployeeFacts* e =
         facts_at != pay.employees.end() && facts_at->second.found ? &facts_at->second : nullptr;
@@ -404,15 +420,16 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
     party.Amount("employer amounts").old_value += employer;
 
     R w = next_new();
-    cmp.At(n, w ? new_in.Number() : -1, pay.Name(employee));
+    cmp.At(n, w ? new_in.Number() : -1,
+           std::function<std::string()>([&pay, &employee] { return pay.Name(employee); }));
     if (w) {
       ++check.matched;
       cmp.Number("STATUS", "status", 0, rec::GetInt32(w, NewPrt::STATUS));
       cmp.Number("TRANS_NO", "transaction number", 100LL * sequence + 1,
                  rec::GetInt32(w, NewPrt::TRANS_NO));
-      cmp.Text("EMPLOYEE_NO", "employee number", employee, rec::GetText(w, NewPrt::EMPLOYEE_NO));
-      cmp.Text("CATEGORY", "category", UpperCaseText(rec::GetText(r, OldPrt::CATEGORY)),
-               rec::GetText(w, NewPrt::CATEGORY));
+      if (employee != TextIn(w, NewPrt::EMPLOYEE_NO))
+        cmp.Text("EMPLOYEE_NO", "employee number", employee, rec::GetText(w, NewPrt::EMPLOYEE_NO));
+      cmp.UpperTexts("CATEGORY", "category", r, OldPrt::CATEGORY, w, NewPrt::CATEGORY);
       cmp.Date("PERIOD_ENDING", "period ending",
                Repaired(rec::GetByte(r, OldPrt::PERIOD_DAY), rec::GetByte(r, OldPrt::PERIOD_MONTH),
                         rec::GetByte(r, OldPrt::PERIOD_YEAR)),
@@ -476,8 +493,7 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
                                     rec::GetByte(r, OldPrt::PAID_YEAR))
                          : 0,
                rec::GetInt32(w, NewPrt::PAID_DATE));
-      cmp.Text("CHECK_TEXT", "check", rec::GetText(r, OldPrt::CHECK_TEXT),
-               rec::GetText(w, NewPrt::CHECK_TEXT));
+      cmp.Texts("CHECK_TEXT", "check", r, OldPrt::CHECK_TEXT, w, NewPrt::CHECK_TEXT);
       cmp.Number("PAID_CODE", "paid code", rec::GetByte(r, OldPrt::PAID_CODE),
                  rec::GetByte(w, NewPrt::PAID_CODE));
       cmp.Number("RETAIN_FLAG", "retain flag", rec::GetByte(r, OldPrt::RETAIN_FLAG),

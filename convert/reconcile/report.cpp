@@ -94,7 +94,8 @@ void PrintFilesText(const SideReport& d, std::ostream& out) {
     }
     for (const FileTotal& t : f.totals) {
       if (!t.total->listed) continue;
-      out << "      " << Padded(t.total->key, 52, false) << Padded(UnitWord(t.total->unit), 8, false)
+      out << "      " << Padded(t.total->key, 52, false)
+          << Padded(UnitWord(t.total->unit), 8, false)
           << Padded(ValueText(t.total->unit, t.value), 18, true)
           << (t.value.inexact ? "  (rounded to cents)" : "") << '\n';
     }
@@ -422,10 +423,12 @@ void OldNewJson(std::string& out, const char* key, const OldNew& v) {
   out += "\":" + Int(v.new_value);
 }
 
-void MonthsJson(std::string& out, const std::map<std::int32_t, MonthActivity>& months) {
+void MonthsJson(std::string& out, const std::map<std::int32_t, MonthActivity>& months,
+                bool differing_only = false) {
   out += '[';
   bool first = true;
   for (const auto& [month, a] : months) {
+    if (differing_only && a.debits.Same() && a.credits.Same()) continue;
     if (!first) out += ',';
     first = false;
     out += '{';
@@ -505,8 +508,10 @@ void ProofJson(const Proof& p, std::string& out) {
     OldNewJson(out, "budget", a.budget);
     OldNewJson(out, "debits", a.debits);
     OldNewJson(out, "credits", a.credits);
-    out += ",\"months\":";
-    MonthsJson(out, a.months);
+    // Every month is compared; those that do not agree are listed (all months of all
+    // accounts would make the report grow with the years of the books).
+    out += ",\"months_compared\":" + std::to_string(a.months.size()) + ",\"months\":";
+    MonthsJson(out, a.months, true);
     out += ",\"balanced\":";
     out += a.Balanced() ? "true" : "false";
     out += '}';
@@ -558,8 +563,10 @@ void ProofJson(const Proof& p, std::string& out) {
   out += '}';
 }
 
+}  // namespace
+
 // The JSON report, version kReportVersion; docs/report.schema.json describes it.
-void PrintJson(const ReconcileResult& r, std::ostream& stream) {
+std::string JsonReport(const ReconcileResult& r) {
   std::string out = "{";
   StringMember(out, "format", kReportFormat);
   out += ",\"version\":" + std::to_string(kReportVersion) + ',';
@@ -624,8 +631,10 @@ void PrintJson(const ReconcileResult& r, std::ostream& stream) {
   out += "},\"balanced\":";
   out += r.Balanced() ? "true" : "false";
   out += "}\n";
-  stream << out;
+  return out;
 }
+
+namespace {
 
 void PrintCsv(const ReconcileResult& r, std::ostream& out) {
   out << "key,unit,before,after,difference,balanced,explained,status\n";
@@ -648,7 +657,7 @@ void PrintReport(const ReconcileResult& result, Format format, std::ostream& out
       PrintText(result, out);
       break;
     case Format::Json:
-      PrintJson(result, out);
+      out << JsonReport(result);
       break;
     case Format::Csv:
       PrintCsv(result, out);
@@ -704,15 +713,15 @@ int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
 
 int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
                 const WholeFileWriter& write) {
-  for (const auto& [name, format] :
-       {std::pair{kReportText, Format::Text}, std::pair{kReportJson, Format::Json}}) {
+  // One form at a time, each made straight into its string, so that the run holds no
+  // more than one of them.
+  {
     std::ostringstream text;
-    PrintReport(result, format, text);
-    if (const int err = write(dir / name, text.str())) return err;
+    PrintReport(result, Format::Text, text);
+    if (const int err = write(dir / kReportText, text.view())) return err;
   }
-  std::ostringstream page;
-  PrintHtml(result, page);
-  return write(dir / kReportHtml, page.str());
+  if (const int err = write(dir / kReportJson, JsonReport(result))) return err;
+  return write(dir / kReportHtml, HtmlReport(result));
 }
 
 std::string SummaryLine(const ReconcileResult& result, const std::filesystem::path& report) {

@@ -31,6 +31,9 @@ std::string PartyValue(PartyUnit unit, __int128 value);
 
 // The report as one self-contained page for a browser.
 void PrintHtml(const ReconcileResult& result, std::ostream& out);
+std::string HtmlReport(const ReconcileResult& result);
+// The JSON report (report.json).
+std::string JsonReport(const ReconcileResult& result);
 
 // One directory's files of the set with their kinds, records and totals, old and new
 // files alike (orvdump's summary of one directory).

@@ -310,7 +310,7 @@ std::string Verdict(const ReconcileResult& r) {
 
 }  // namespace
 
-void PrintHtml(const ReconcileResult& r, std::ostream& stream) {
+std::string HtmlReport(const ReconcileResult& r) {
   const bool proven = r.Balanced();
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Conversion of " +
@@ -328,7 +328,9 @@ void PrintHtml(const ReconcileResult& r, std::ostream& stream) {
   Checks(r, out);
   Files(r.proof, out);
   out += "</body></html>\n";
-  stream << out;
+  return out;
 }
+
+void PrintHtml(const ReconcileResult& r, std::ostream& stream) { stream << HtmlReport(r); }
 
 }  // namespace orv::reconcile
