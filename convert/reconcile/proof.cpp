@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 
@@ -197,9 +198,10 @@ bool AccountLine::Balanced() const {
   });
 }
 
-OldNew& PartyLine::Amount(const std::string& label, PartyUnit unit) {
+OldNew& PartyLine::Amount(const char* label, PartyUnit unit) {
   for (PartyAmount& a : amounts)
-    if (a.label == label) return a.value;
+    if (a.label == label || std::strcmp(a.label, label) == 0) return a.value;
+  if (amounts.empty()) amounts.reserve(6);  // a party has at most six amounts
   amounts.push_back({label, unit, OldNew{}});
   return amounts.back().value;
 }

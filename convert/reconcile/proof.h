@@ -86,7 +86,7 @@ struct AccountLine {
 // hundredths of a unit).
 enum class PartyUnit { Cents, Count, Hundredths };
 struct PartyAmount {
-  std::string label;
+  const char* label;  // a text of the program's own
   PartyUnit unit = PartyUnit::Cents;
   OldNew value;
 };
@@ -97,7 +97,7 @@ struct PartyLine {
   std::string name;
   bool in_old = false, in_new = false;
   std::vector<PartyAmount> amounts;
-  OldNew& Amount(const std::string& label, PartyUnit unit = PartyUnit::Cents);
+  OldNew& Amount(const char* label, PartyUnit unit = PartyUnit::Cents);
   bool Balanced() const;
 };
 
