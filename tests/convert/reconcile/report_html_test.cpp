@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "convert/reconcile/amount.h"
@@ -43,9 +42,13 @@ std::vector<std::pair<std::string, std::string>> TotalCells(const std::string& d
   if (row == std::string::npos) return {};
   const std::string tr = dom.substr(row, dom.find("</tr>", row) - row);
   std::vector<std::pair<std::string, std::string>> cells;
-  const std::regex cell("data-cents=\"(-?[0-9]+)\">([^<]*)</td>");
-  for (std::sregex_iterator it(tr.begin(), tr.end(), cell), end; it != end; ++it)
-    cells.emplace_back((*it)[1], (*it)[2]);
+  const std::string mark = "data-cents=\"";
+  for (std::size_t at = tr.find(mark); at != std::string::npos; at = tr.find(mark, at)) {
+    at += mark.size();
+    const std::size_t quote = tr.find('"', at);
+    const std::size_t text = tr.find('>', quote) + 1;
+    cells.emplace_back(tr.substr(at, quote - at), tr.substr(text, tr.find('<', text) - text));
+  }
   return cells;
 }
 
