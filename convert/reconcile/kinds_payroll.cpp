@@ -123,7 +123,8 @@ const Total kNewEmpTotals[] = {
        for (int k = 0; k < NewEmp::AMOUNT.count; ++k) a += Units(r, NewEmp::AMOUNT, k);
        return a;
      }},
-    {"employees' amounts in cents", Unit::Money, [](R r, long) { return Cents(r, NewEmp::CENTS_VALUE); }},
+    {"employees' amounts in cents", Unit::Money,
+     [](R r, long) { return Cents(r, NewEmp::CENTS_VALUE); }},
     {"employees' year-to-date totals", Unit::Money,
      [](R r, long) { return Sum(r, NewEmp::TOTAL, 1, NewEmp::TOTAL.count); }},
 };

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "common/uppercase.h"
 #include "convert/ap/transaction_record.h"
@@ -171,6 +172,34 @@ void Comparer::UpperTexts(std::string_view field, const char* label, const std::
   if (!same) Add(field, label, Cp437ToUtf8(UpperCaseText(want)), Cp437ToUtf8(got));
 }
 
+void Comparer::Record(const Layout& layout, const std::uint8_t* expected,
+                      const std::uint8_t* found) {
+  std::vector<bool> covered(layout.size, false);
+  for (const Field& f : layout.fields) {
+    for (int i = 0; i < f.count; ++i) {
+      const std::size_t at = rec::At(f, i);
+      for (std::size_t b = at; b < at + f.width; ++b) covered[b] = true;
+      const std::string name = f.count == 1
+                                   ? std::string(f.name)
+                                   : std::string(f.name) + "[" + std::to_string(i + 1) + "]";
+      if (f.type == FieldType::LString) {
+        const std::string want = rec::GetText(expected, f, i), got = rec::GetText(found, f, i);
+        if (want != got) Add(name, "text", Cp437ToUtf8(want), Cp437ToUtf8(got));
+      } else if (!std::equal(expected + at, expected + at + f.width, found + at)) {
+        Add(name, "value", FieldToText(expected, f, i), FieldToText(found, f, i));
+      }
+    }
+  }
+  for (std::size_t b = 0; b < layout.size; ++b) {
+    if (covered[b] || expected[b] == found[b]) continue;
+    std::size_t e = b;
+    while (e + 1 < layout.size && !covered[e + 1] && expected[e + 1] != found[e + 1]) ++e;
+    Add("bytes " + std::to_string(b) + " to " + std::to_string(e), "bytes outside the fields",
+        "zero", "not zero");
+    b = e;
+  }
+}
+
 void Comparer::Number(std::string_view field, const char* label, long long expected,
                       long long found) {
   if (expected != found) Add(field, label, std::to_string(expected), std::to_string(found));
@@ -265,7 +294,8 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   // Each group is proven on a thread of its own, into a proof of its own, merged in the
   // order of the conversion.
   using Part = void (*)(const ProofFiles&, Proof&);
-  static constexpr Part kParts[] = {ProveGl, ProveAp, ProveAr, ProvePayroll};
+  static constexpr Part kParts[] = {ProveGl, ProveAp, ProveAr, ProvePayroll,
+                                    ProveArConfigAndEmptyFiles};
   constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
   std::vector<Proof> parts(kCount);
   InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); });

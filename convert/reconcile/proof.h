@@ -142,6 +142,8 @@ void ProveGl(const ProofFiles& files, Proof& proof);
 void ProveAp(const ProofFiles& files, Proof& proof);
 void ProveAr(const ProofFiles& files, Proof& proof);
 void ProvePayroll(const ProofFiles& files, Proof& proof);
+// The A/R configuration and the files the end of the run creates empty.
+void ProveArConfigAndEmptyFiles(const ProofFiles& files, Proof& proof);
 
 // Helpers shared by the parts.
 std::int32_t DayNumberOfDate(int day, int month, int year);  // -1: no valid date
@@ -200,6 +202,10 @@ class Comparer {
   void Money(std::string_view field, const char* label, const reconcile::Amount& expected,
              const reconcile::Amount& found);
   void Date(std::string_view field, const char* label, std::int32_t expected, std::int32_t found);
+  // A whole new record against the one the mapping makes, field by field of its layout
+  // (a text by its characters), and the bytes outside every field, which must be as
+  // made (zero).
+  void Record(const Layout& layout, const std::uint8_t* expected, const std::uint8_t* found);
   // Compares a distribution line of a new A/P or A/R transaction record.
   void Line(const char* name, const std::uint8_t* line, const std::string& ref,
             const std::string& description, std::int32_t account, char dr_cr,

@@ -551,6 +551,38 @@ const Fault kFaults[] = {
        return -1;
      },
      "record"},
+    // The A/R configuration and the files the end of the run makes empty.
+    {"ArfAccountChanged", ".ARF", NewArf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(1), NewArf::GL_ACCOUNT_2,
+                     rec::GetInt32(f.At(1), NewArf::GL_ACCOUNT_2) + 1);
+       return 1;
+     },
+     "GL_ACCOUNT_2"},
+    {"ArfSettingChanged", ".ARF", NewArf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetByte(f.At(1), NewArf::AR_SETTING_3, 0);
+       return 1;
+     },
+     "AR_SETTING_3"},
+    {"ArfNoteChanged", ".ARF", NewArf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetText(f.At(1), NewArf::AR_NOTE_1, "ANOTHER NOTE");
+       return 1;
+     },
+     "AR_NOTE_1"},
+    {"GlrNotEmpty", ".GLR", NewGlt::kSize,
+     [](RecordFile& f) -> long {
+       f.bytes[10] = 1;
+       return 0;
+     },
+     "record 0"},
+    {"CkfRecordAdded", ".CKF", 108,
+     [](RecordFile& f) -> long {
+       f.bytes.resize(2 * 108, 0);
+       return 1;
+     },
+     "record"},
     // A/R transactions and customers.
     ORV_TRANSACTION_FAULTS("Art", ".ART", NewArt::CUSTOMER_NO),
     {"AraAmountOneCent", ".ARA", NewAra::kSize,

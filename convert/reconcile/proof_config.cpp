@@ -1,0 +1,134 @@
+// The proof of the A/R configuration and of the files the end of the run creates.
+//
+// Every old A/R configuration record (from record 1) becomes the next new one, made of
+// zero bytes: the four text lines and the two notes (each at most 50 characters), the
+// two G/L accounts widened with their sign, the code, and the new version's settings 1
+// to 9 set to 5, 1, 66, 4, 1, 42, 0, 0 and 2; record 0 is zero bytes.
+//
+// The end of the run creates .GLR, .APR, .ARR and .CKF as one record of zero bytes each.
+#include <algorithm>
+#include <vector>
+
+#include "convert/ar/ar_layouts.h"
+#include "convert/end_of_run.h"
+#include "convert/reconcile/proof.h"
+#include "convert/reconcile/record_stream.h"
+
+namespace orv::reconcile {
+
+namespace {
+
+using R = const std::uint8_t*;
+
+bool AllZero(R r, std::size_t size) {
+  return std::all_of(r, r + size, [](std::uint8_t b) { return b == 0; });
+}
+
+void ProveArConfig(const ProofFiles& files, Proof& proof) {
+  const std::string old_name = files.Old(".ARF"), new_name = files.New(".ARF");
+  RecordCheck check;
+  check.old_file = old_name.empty() ? "A/R configuration (.ARF)" : old_name;
+  check.new_file = new_name.empty() ? check.old_file : new_name;
+  if (old_name.empty() && new_name.empty()) {
+    check.absent = "the set has no A/R configuration";
+    proof.files.push_back(std::move(check));
+    return;
+  }
+  Comparer cmp(check);
+  RecordStream old_in(files.old_dir / (old_name.empty() ? "-" : old_name), OldArf::kSize);
+  RecordStream new_in(files.new_dir / (new_name.empty() ? "-" : new_name), NewArf::kSize);
+  if (old_name.empty()) cmp.Extra("a new A/R configuration without an old one");
+  if (new_name.empty()) cmp.Missing("the new A/R configuration (.ARF)");
+  if (R h = new_name.empty() ? nullptr : new_in.Next()) {
+    ++check.new_headers;
+    cmp.At(-1, 0, "the file's header");
+    if (!AllZero(h, NewArf::kSize)) cmp.Text("record 0", "header record", "zero", "not zero");
+  }
+  std::vector<std::uint8_t> want(NewArf::kSize);
+  while (R r = old_in.Next()) {
+    const long n = old_in.Number();
+    if (n < 1) {
+      ++check.old_headers;
+      continue;
+    }
+    ++check.old_live;
+    std::fill(want.begin(), want.end(), 0);
+    std::uint8_t* x = want.data();
+    const std::pair<const Field*, const Field*> texts[] = {
+        {&OldArf::AR_TEXT_1, &NewArf::AR_TEXT_1}, {&OldArf::AR_TEXT_2, &NewArf::AR_TEXT_2},
+        {&OldArf::AR_TEXT_3, &NewArf::AR_TEXT_3}, {&OldArf::AR_TEXT_4, &NewArf::AR_TEXT_4},
+        {&OldArf::AR_NOTE_1, &NewArf::AR_NOTE_1}, {&OldArf::AR_NOTE_2, &NewArf::AR_NOTE_2}};
+    for (const auto& [from, to] : texts) rec::SetText(x, *to, rec::GetText(r, *from));
+    rec::SetInt32(x, NewArf::GL_ACCOUNT_1, rec::GetInt16(r, OldArf::GL_ACCOUNT_1));
+    rec::SetInt32(x, NewArf::GL_ACCOUNT_2, rec::GetInt16(r, OldArf::GL_ACCOUNT_2));
+    rec::SetByte(x, NewArf::AR_CODE, rec::GetByte(r, OldArf::AR_CODE));
+    const std::pair<const Field*, std::uint8_t> settings[] = {
+        {&NewArf::AR_SETTING_1, 5}, {&NewArf::AR_SETTING_2, 1}, {&NewArf::AR_SETTING_3, 66},
+        {&NewArf::AR_SETTING_4, 4}, {&NewArf::AR_SETTING_5, 1}, {&NewArf::AR_SETTING_6, 42},
+        {&NewArf::AR_SETTING_7, 0}, {&NewArf::AR_SETTING_8, 0}, {&NewArf::AR_SETTING_9, 2}};
+    for (const auto& [field, value] : settings) rec::SetByte(x, *field, value);
+    R w = new_name.empty() ? nullptr : new_in.Next();
+    cmp.At(n, w ? new_in.Number() : -1, "the A/R configuration");
+    if (!w) {
+      if (!new_name.empty()) cmp.Missing("the configuration's record");
+      continue;
+    }
+    ++check.new_records;
+    ++check.matched;
+    cmp.Record(NewArf::kLayout, x, w);
+  }
+  while (R w = new_name.empty() ? nullptr : new_in.Next()) {
+    (void)w;
+    ++check.new_records;
+    cmp.At(-1, new_in.Number(), "the A/R configuration");
+    cmp.Extra("a configuration that no old record makes");
+  }
+  proof.files.push_back(std::move(check));
+}
+
+void ProveEmptyFiles(const ProofFiles& files, Proof& proof) {
+  for (const auto& empty : kEmptyFiles) {
+    const std::string ext = empty.ext;
+    const std::string name = files.New(ext);
+    RecordCheck check;
+    check.old_file = "made by the end of the run";
+    check.new_file = name.empty() ? ext : name;
+    if (name.empty()) {
+      // A run always makes them; a comparison without them says so.
+      check.absent = "no " + ext + " file (the end of the run makes it empty)";
+      proof.files.push_back(std::move(check));
+      continue;
+    }
+    Comparer cmp(check);
+    RecordStream in(files.new_dir / name, empty.size);
+    while (R r = in.Next()) {
+      cmp.At(-1, in.Number(), "the empty file " + ext);
+      if (in.Number() == 0) {
+        ++check.new_headers;
+        ++check.matched;
+        if (!AllZero(r, empty.size))
+          cmp.Text("record 0", "record of zero bytes", "zero", "not zero");
+      } else {
+        ++check.new_records;
+        cmp.Extra("a record in a file made empty");
+      }
+    }
+    if (check.new_headers == 0) {
+      cmp.At(-1, -1, "the empty file " + ext);
+      cmp.Missing("its one record of zero bytes");
+    } else if (in.Trailing() != 0) {
+      cmp.At(-1, in.Number() + 1, "the empty file " + ext);
+      cmp.Extra("bytes after its record");
+    }
+    proof.files.push_back(std::move(check));
+  }
+}
+
+}  // namespace
+
+void ProveArConfigAndEmptyFiles(const ProofFiles& files, Proof& proof) {
+  ProveArConfig(files, proof);
+  ProveEmptyFiles(files, proof);
+}
+
+}  // namespace orv::reconcile
