@@ -295,7 +295,7 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   // order of the conversion.
   using Part = void (*)(const ProofFiles&, Proof&);
   static constexpr Part kParts[] = {ProveGl, ProveAp, ProveAr, ProvePayroll,
-                                    ProveArConfigAndEmptyFiles};
+                                    ProveConfigsAndEmptyFiles};
   constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
   std::vector<Proof> parts(kCount);
   InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); });

@@ -5,10 +5,18 @@
 // two G/L accounts widened with their sign, the code, and the new version's settings 1
 // to 9 set to 5, 1, 66, 4, 1, 42, 0, 0 and 2; record 0 is zero bytes.
 //
+// Every old A/P configuration record becomes the next new one, made of zero bytes: code
+// 4, the two G/L accounts, the first detail row, 15 detail lines, the check items'
+// positions (item 4 under item 3 when the block flag is "Y"), the detail columns 1, 9,
+// 20, 30, 44, 58, 71, 0, every item's row and column (items 5 to 7 under item 4, the
+// first block's lines from its first row, both blocks' columns) and the items in print
+// order by row, then column, then number.
+//
 // The end of the run creates .GLR, .APR, .ARR and .CKF as one record of zero bytes each.
 #include <algorithm>
 #include <vector>
 
+#include "convert/ap/ap_layouts.h"
 #include "convert/ar/ar_layouts.h"
 #include "convert/end_of_run.h"
 #include "convert/reconcile/proof.h"
@@ -86,6 +94,121 @@ void ProveArConfig(const ProofFiles& files, Proof& proof) {
   proof.files.push_back(std::move(check));
 }
 
+// The new A/P configuration record that an old one makes.
+void MakeApConfig(R r, std::uint8_t* x) {
+  std::fill(x, x + NewApf::kSize, 0);
+  rec::SetByte(x, NewApf::CONFIG_CODE, 4);
+  rec::SetInt32(x, NewApf::GL_ACCOUNT_1, rec::GetInt16(r, OldApc::GL_ACCOUNT_1));
+  rec::SetInt32(x, NewApf::GL_ACCOUNT_2, rec::GetInt16(r, OldApc::GL_ACCOUNT_2));
+  const std::uint8_t first_row = rec::GetByte(r, OldApc::DETAIL1_FIRST_ROW);
+  rec::SetByte(x, NewApf::DETAIL1_FIRST_ROW, first_row);
+  constexpr int kDetailLines = 15;
+  rec::SetByte(x, NewApf::DETAIL_LINES, kDetailLines);
+  struct Pos {
+    std::uint8_t row, column;
+  };
+  const auto old_pos = [&](const Field& row, const Field& column) {
+    return Pos{rec::GetByte(r, row), rec::GetByte(r, column)};
+  };
+  const Pos p1 = old_pos(OldApc::POS_1_ROW, OldApc::POS_1_COL);
+  const Pos p2 = old_pos(OldApc::POS_2_ROW, OldApc::POS_2_COL);
+  const Pos p3 = old_pos(OldApc::POS_3_ROW, OldApc::POS_3_COL);
+  const Pos p5 = old_pos(OldApc::POS_5_ROW, OldApc::POS_5_COL);
+  const Pos p6 = old_pos(OldApc::POS_6_ROW, OldApc::POS_6_COL);
+  const Pos p7 = old_pos(OldApc::POS_7_ROW, OldApc::POS_7_COL);
+  const Pos p4 = rec::GetByte(r, OldApc::BLOCK_FLAG) == 'Y'
+                     ? Pos{static_cast<std::uint8_t>(p3.row + 1), p3.column}
+                     : Pos{0, 0};
+  const std::pair<const Field*, Pos> positions[] = {
+      {&NewApf::POS_1, p1}, {&NewApf::POS_2, p2}, {&NewApf::POS_3, p3}, {&NewApf::POS_4, p4},
+      {&NewApf::POS_5, p5}, {&NewApf::POS_6, p6}, {&NewApf::POS_7, p7}};
+  for (const auto& [field, pos] : positions) {
+    rec::SetByte(x, *field, pos.row, 0);
+    rec::SetByte(x, *field, pos.column, 1);
+  }
+  static constexpr std::uint8_t kColumns[] = {1, 9, 20, 30, 44, 58, 71, 0};
+  for (int c = 0; c < 8; ++c) rec::SetByte(x, NewApf::DETAIL_COLUMNS, kColumns[c], c);
+  // Every item's position, item n at index n.
+  std::vector<Pos> item(kCheckItems + 1, Pos{0, 0});
+  item[1] = p1;
+  item[2] = p2;
+  item[3] = p3;
+  item[4] = p4;
+  for (int k = 1; k <= 3; ++k)
+    item[static_cast<std::size_t>(4 + k)] = {static_cast<std::uint8_t>(p4.row + k), p4.column};
+  item[8] = p5;
+  item[9] = p6;
+  for (int i = 1; i <= kDetailLines; ++i)
+    for (int c = 1; c <= 8; ++c) {
+      const auto first = static_cast<std::size_t>(8 * i + c + 1);
+      if (first_row > 0) item[first].row = static_cast<std::uint8_t>(first_row + i - 1);
+      item[first].column = kColumns[c - 1];
+      item[first + 144].column = kColumns[c - 1];
+    }
+  std::vector<int> order(kCheckItems);
+  for (int n = 1; n <= kCheckItems; ++n) {
+    std::uint8_t* at = rec::Bytes(x, NewApf::ITEM_POS, n - 1);
+    at[0] = item[static_cast<std::size_t>(n)].row;
+    at[1] = item[static_cast<std::size_t>(n)].column;
+    order[static_cast<std::size_t>(n - 1)] = n;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const Pos pa = item[static_cast<std::size_t>(a)], pb = item[static_cast<std::size_t>(b)];
+    return pa.row != pb.row ? pa.row < pb.row : pa.column < pb.column;
+  });
+  for (int n = 0; n < kCheckItems; ++n)
+    rec::SetInt16(x, NewApf::PRINT_ORDER,
+                  static_cast<std::int16_t>(order[static_cast<std::size_t>(n)]), n);
+}
+
+void ProveApConfig(const ProofFiles& files, Proof& proof) {
+  const std::string old_name = files.Old(".APC"), new_name = files.New(".APF");
+  RecordCheck check;
+  check.old_file = old_name.empty() ? "A/P configuration (.APC)" : old_name;
+  check.new_file = new_name.empty() ? "A/P configuration (.APF)" : new_name;
+  if (old_name.empty() && new_name.empty()) {
+    check.absent = "the set has no A/P configuration";
+    proof.files.push_back(std::move(check));
+    return;
+  }
+  Comparer cmp(check);
+  RecordStream old_in(files.old_dir / (old_name.empty() ? "-" : old_name), OldApc::kSize);
+  RecordStream new_in(files.new_dir / (new_name.empty() ? "-" : new_name), NewApf::kSize);
+  if (old_name.empty()) cmp.Extra("a new A/P configuration without an old one");
+  if (new_name.empty()) cmp.Missing("the new A/P configuration (.APF)");
+  if (R h = new_name.empty() ? nullptr : new_in.Next()) {
+    ++check.new_headers;
+    cmp.At(-1, 0, "the file's header");
+    if (!AllZero(h, NewApf::kSize)) cmp.Text("record 0", "header record", "zero", "not zero");
+  }
+  std::vector<std::uint8_t> want(NewApf::kSize);
+  while (R r = old_in.Next()) {
+    const long n = old_in.Number();
+    if (n < 1) {
+      ++check.old_headers;
+      continue;
+    }
+    ++check.old_live;
+    MakeApConfig(r, want.data());
+    R w = new_name.empty() ? nullptr : new_in.Next();
+    cmp.At(n, w ? new_in.Number() : -1, "the A/P configuration");
+    if (!w) {
+      if (!new_name.empty()) cmp.Missing("the configuration's record");
+      continue;
+    }
+    ++check.new_records;
+    ++check.matched;
+    cmp.Record(NewApf::kLayout, want.data(), w);
+  }
+  while (R w = new_name.empty() ? nullptr : new_in.Next()) {
+    (void)w;
+    ++check.new_records;
+    cmp.At(-1, new_in.Number(), "the A/P configuration");
+    cmp.Extra("a configuration that no old record makes");
+  }
+  proof.files.push_back(std::move(check));
+}
+
 void ProveEmptyFiles(const ProofFiles& files, Proof& proof) {
   for (const auto& empty : kEmptyFiles) {
     const std::string ext = empty.ext;
@@ -126,7 +249,8 @@ void ProveEmptyFiles(const ProofFiles& files, Proof& proof) {
 
 }  // namespace
 
-void ProveArConfigAndEmptyFiles(const ProofFiles& files, Proof& proof) {
+void ProveConfigsAndEmptyFiles(const ProofFiles& files, Proof& proof) {
+  ProveApConfig(files, proof);
   ProveArConfig(files, proof);
   ProveEmptyFiles(files, proof);
 }

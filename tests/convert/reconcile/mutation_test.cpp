@@ -571,6 +571,26 @@ const Fault kFaults[] = {
        return 1;
      },
      "AR_NOTE_1"},
+    {"ApfAccountChanged", ".APF", NewApf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(1), NewApf::GL_ACCOUNT_1,
+                     rec::GetInt32(f.At(1), NewApf::GL_ACCOUNT_1) + 1);
+       return 1;
+     },
+     "GL_ACCOUNT_1"},
+    {"ApfItemMoved", ".APF", NewApf::kSize,
+     [](RecordFile& f) -> long {
+       std::uint8_t* item = rec::Bytes(f.At(1), NewApf::ITEM_POS, 19);
+       item[0] = static_cast<std::uint8_t>(item[0] + 1);
+       return 1;
+     },
+     "ITEM_POS[20]"},
+    {"ApfPrintOrderSwapped", ".APF", NewApf::kSize,
+     [](RecordFile& f) -> long {
+       SwapField(f.At(1) + 2 * 149, f.At(1), NewApf::PRINT_ORDER);
+       return 1;
+     },
+     "PRINT_ORDER[1]"},
     {"GlrNotEmpty", ".GLR", NewGlt::kSize,
      [](RecordFile& f) -> long {
        f.bytes[10] = 1;
