@@ -142,7 +142,8 @@ void ProveGl(const ProofFiles& files, Proof& proof);
 void ProveAp(const ProofFiles& files, Proof& proof);
 void ProveAr(const ProofFiles& files, Proof& proof);
 void ProvePayroll(const ProofFiles& files, Proof& proof);
-// The A/P and A/R configurations and the files the end of the run creates empty.
+// The configuration, the A/P and A/R configurations and the files the end of the run
+// creates empty.
 void ProveConfigsAndEmptyFiles(const ProofFiles& files, Proof& proof);
 
 // Helpers shared by the parts.

@@ -12,12 +12,20 @@
 // first block's lines from its first row, both blocks' columns) and the items in print
 // order by row, then column, then number.
 //
+// Every old configuration record becomes the next new one, made of zero bytes: the sound
+// switch, the fixed switches and settings, the date picture by the old date order, the
+// time picture, the printer port of "LPT2", "COM1" or "COM2" (0 for any other), the
+// texts and flags carried over, and the screen attributes and colour sets of either a
+// colour or a monochrome screen (which the run found; one set or the other as a whole).
+//
 // The end of the run creates .GLR, .APR, .ARR and .CKF as one record of zero bytes each.
 #include <algorithm>
 #include <vector>
 
+#include "common/config_record.h"
 #include "convert/ap/ap_layouts.h"
 #include "convert/ar/ar_layouts.h"
+#include "convert/config_convert.h"
 #include "convert/end_of_run.h"
 #include "convert/reconcile/proof.h"
 #include "convert/reconcile/record_stream.h"
@@ -89,6 +97,134 @@ void ProveArConfig(const ProofFiles& files, Proof& proof) {
     (void)w;
     ++check.new_records;
     cmp.At(-1, new_in.Number(), "the A/R configuration");
+    cmp.Extra("a configuration that no old record makes");
+  }
+  proof.files.push_back(std::move(check));
+}
+
+// The new configuration record that an old one makes on a colour or a monochrome screen.
+void MakeConfig(R r, bool mono, std::uint8_t* x) {
+  std::fill(x, x + NewCnf::kSize, 0);
+  rec::SetByte(x, NewCnf::SOUND_ON, rec::GetByte(r, OldCnf::SOUND_ON));
+  rec::SetByte(x, NewCnf::TONE_ON, 1);
+  rec::SetByte(x, NewCnf::EXPLODE_ON, 1);
+  rec::SetByte(x, NewCnf::POINT_CHAR, '.');
+  rec::SetText(x, NewCnf::DATE_FORMAT,
+               rec::GetByte(r, OldCnf::DATE_ORDER) != 0 ? "mm-dd-yy" : "dd.mm.yy");
+  rec::SetText(x, NewCnf::TIME_FORMAT, "hh:mm:sste");
+  const std::string device = rec::GetText(r, OldCnf::PRINTER_DEVICE);
+  rec::SetByte(x, NewCnf::PRINTER_PORT,
+               device == "LPT2"   ? 1
+               : device == "COM1" ? 6
+               : device == "COM2" ? 7
+                                  : 0);
+  rec::SetByte(x, NewCnf::FLAG_80, rec::GetByte(r, OldCnf::FLAG_80));
+  rec::SetByte(x, NewCnf::SETTING_162, 1);
+  rec::SetByte(x, NewCnf::SETTING_163, 2);
+  rec::SetText(x, NewCnf::TEXT_1, rec::GetText(r, OldCnf::TEXT_1));
+  rec::SetText(x, NewCnf::TEXT_2, rec::GetText(r, OldCnf::TEXT_2));
+  rec::SetText(x, NewCnf::TEXT_3, rec::GetText(r, OldCnf::TEXT_3));
+  rec::SetByte(x, NewCnf::FLAG_42, rec::GetByte(r, OldCnf::FLAG_42));
+  rec::SetByte(x, NewCnf::FLAG_43, rec::GetByte(r, OldCnf::FLAG_43));
+  rec::SetByte(x, NewCnf::NORMAL_ATTR, mono ? 15 : 127);
+  rec::SetByte(x, NewCnf::SHELL_ATTR, mono ? 7 : 15);
+  struct Set {
+    const Field* field;
+    std::uint8_t colour[8], mono[8];
+  };
+  static const Set kSets[] = {
+      {&NewCnf::COLOUR_SET_1,
+       {0x1A, 0x1F, 0x1E, 0x1B, 0x1B, 0x3E},
+       {0x07, 0x07, 0x0F, 0x0F, 0x07, 0x70}},
+      {&NewCnf::COLOUR_SET_2,
+       {0x1A, 0x1F, 0x1E, 0x1B, 0x1B, 0x3E},
+       {0x07, 0x07, 0x0F, 0x0F, 0x07, 0x70}},
+      {&NewCnf::COLOUR_SET_3,
+       {0x31, 0x30, 0x30, 0x31, 0x31, 0x7E},
+       {0x07, 0x07, 0x0F, 0x0F, 0x07, 0x70}},
+      {&NewCnf::COLOUR_SET_4,
+       {0x1E, 0x1F, 0x1E, 0x0E, 0x19, 0x1A, 0x1C, 0x1D},
+       {0x0F, 0x07, 0x0F, 0x70, 0x07, 0x70, 0x70, 0x70}},
+      {&NewCnf::COLOUR_SET_5,
+       {0x1E, 0x1E, 0x1F, 0x0E, 0x1C, 0x70, 0x19, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_6,
+       {0x04, 0x0C, 0x0F, 0x1E, 0x0A, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_7,
+       {0x02, 0x0A, 0x0F, 0x1E, 0x0C, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_8,
+       {0x01, 0x09, 0x0F, 0x1E, 0x0B, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_9,
+       {0x03, 0x0B, 0x0F, 0x1E, 0x0D, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_10,
+       {0x03, 0x0B, 0x0F, 0x1E, 0x0E, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_11,
+       {0x05, 0x0D, 0x0F, 0x1E, 0x0E, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_12,
+       {0x06, 0x0E, 0x0F, 0x1E, 0x0A, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_13,
+       {0x01, 0x09, 0x0F, 0x1E, 0x0B, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+      {&NewCnf::COLOUR_SET_14,
+       {0x02, 0x0A, 0x0F, 0x1E, 0x0C, 0x70, 0x07, 0x78},
+       {0x07, 0x0F, 0x07, 0x70, 0x0F, 0x0F, 0x00, 0x00}},
+  };
+  for (const Set& set : kSets)
+    std::copy_n(mono ? set.mono : set.colour, set.field->width, rec::Bytes(x, *set.field));
+}
+
+void ProveConfig(const ProofFiles& files, Proof& proof) {
+  const std::string old_name = files.Old(".CNF"), new_name = files.New(".CNF");
+  RecordCheck check;
+  check.old_file = old_name.empty() ? "configuration (.CNF)" : old_name;
+  check.new_file = new_name.empty() ? check.old_file : new_name;
+  if (old_name.empty() && new_name.empty()) {
+    check.absent = "the set has no configuration";
+    proof.files.push_back(std::move(check));
+    return;
+  }
+  Comparer cmp(check);
+  RecordStream old_in(files.old_dir / (old_name.empty() ? "-" : old_name), OldCnf::kSize);
+  RecordStream new_in(files.new_dir / (new_name.empty() ? "-" : new_name), NewCnf::kSize);
+  if (old_name.empty()) cmp.Extra("a new configuration without an old one");
+  if (new_name.empty()) cmp.Missing("the new configuration (.CNF)");
+  if (R h = new_name.empty() ? nullptr : new_in.Next()) {
+    ++check.new_headers;
+    cmp.At(-1, 0, "the file's header");
+    if (!AllZero(h, NewCnf::kSize)) cmp.Text("record 0", "header record", "zero", "not zero");
+  }
+  std::vector<std::uint8_t> want(NewCnf::kSize);
+  while (R r = old_in.Next()) {
+    const long n = old_in.Number();
+    if (n < 1) {
+      ++check.old_headers;
+      continue;
+    }
+    ++check.old_live;
+    R w = new_name.empty() ? nullptr : new_in.Next();
+    cmp.At(n, w ? new_in.Number() : -1, "the configuration");
+    if (!w) {
+      if (!new_name.empty()) cmp.Missing("the configuration's record");
+      continue;
+    }
+    ++check.new_records;
+    ++check.matched;
+    // The screen the run found decides the attributes: the one the record's first
+    // attribute shows, every other attribute of that screen with it.
+    MakeConfig(r, rec::GetByte(w, NewCnf::NORMAL_ATTR) == 15, want.data());
+    cmp.Record(NewCnf::kLayout, want.data(), w);
+  }
+  while (R w = new_name.empty() ? nullptr : new_in.Next()) {
+    (void)w;
+    ++check.new_records;
+    cmp.At(-1, new_in.Number(), "the configuration");
     cmp.Extra("a configuration that no old record makes");
   }
   proof.files.push_back(std::move(check));
@@ -250,6 +386,7 @@ void ProveEmptyFiles(const ProofFiles& files, Proof& proof) {
 }  // namespace
 
 void ProveConfigsAndEmptyFiles(const ProofFiles& files, Proof& proof) {
+  ProveConfig(files, proof);
   ProveApConfig(files, proof);
   ProveArConfig(files, proof);
   ProveEmptyFiles(files, proof);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/config_record.h"
 #include "common/layout.h"
 #include "convert/ap/ap_layouts.h"
 #include "convert/ap/transaction_record.h"
@@ -571,6 +572,30 @@ const Fault kFaults[] = {
        return 1;
      },
      "AR_NOTE_1"},
+    {"CnfPrinterPortChanged", ".CNF", NewCnf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetByte(f.At(1), NewCnf::PRINTER_PORT, rec::GetByte(f.At(1), NewCnf::PRINTER_PORT) + 2);
+       return 1;
+     },
+     "PRINTER_PORT"},
+    {"CnfDateFormatChanged", ".CNF", NewCnf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetText(f.At(1), NewCnf::DATE_FORMAT, "yy-mm-dd");
+       return 1;
+     },
+     "DATE_FORMAT"},
+    {"CnfColourChanged", ".CNF", NewCnf::kSize,
+     [](RecordFile& f) -> long {
+       f.At(1)[NewCnf::COLOUR_SET_6.offset + 2] ^= 0x40;
+       return 1;
+     },
+     "COLOUR_SET_6"},
+    {"CnfTextChanged", ".CNF", NewCnf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetText(f.At(1), NewCnf::TEXT_2, "OTHER");
+       return 1;
+     },
+     "TEXT_2"},
     {"ApfAccountChanged", ".APF", NewApf::kSize,
      [](RecordFile& f) -> long {
        rec::SetInt32(f.At(1), NewApf::GL_ACCOUNT_1,
