@@ -48,6 +48,10 @@ struct RecordFile {
     bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(n * size),
                 bytes.begin() + static_cast<std::ptrdiff_t>((n + 1) * size));
   }
+  // The last `n` bytes cut off (the file is longer).
+  void Cut(std::size_t n) {
+    bytes.erase(bytes.end() - static_cast<std::ptrdiff_t>(std::min(n, bytes.size())), bytes.end());
+  }
   void Double(std::size_t n) {
     const Bytes copy(At(n), At(n) + size);
     bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(n * size), copy.begin(), copy.end());
@@ -177,7 +181,7 @@ bool IsPaymentRecord(const std::uint8_t* r) {
        nullptr},                                                                                   \
       {PREFIX "CutOff", EXT, NewArt::kSize,                                                        \
        [](RecordFile& f) -> long {                                                                 \
-         f.bytes.resize(f.bytes.size() - 100);                                                     \
+         f.Cut(100);                                                                               \
          return -1;                                                                                \
        },                                                                                          \
        "record"},                                                                                  \
@@ -281,7 +285,7 @@ const Fault kFaults[] = {
      nullptr},
     {"GltCutOff", ".GLT", NewGlt::kSize,
      [](RecordFile& f) -> long {
-       f.bytes.resize(f.bytes.size() - 5);
+       f.Cut(5);
        return -1;
      },
      "record"},
