@@ -82,6 +82,16 @@ bool SameValue(double want, const Real6& found) {
   return got == want || std::fabs(got - want) <= std::fabs(want) * 0x1p-38;
 }
 
+// A rate as the conversion keeps it: 100 times the old value, rounded to two decimals
+// (halves away from zero).
+double RateTimes100(R r, const Field& f, int i = 0) {
+  return std::round(ValueOf(r, f, i) * 10000) / 100;
+}
+void CompareRate(Comparer& cmp, const std::string& name, double want, const Real6& found) {
+  if (!SameValue(want, found) && std::fabs(found.ToDouble() - want) > 1e-9)
+    cmp.Text(name, "rate times 100", std::to_string(want), std::to_string(found.ToDouble()));
+}
+
 // What the old employee file says of an employee that the transactions need.
 struct EmployeeFacts {
   bool found = false;  // in the conversion's table of employees
@@ -767,15 +777,13 @@ void ProveTaxTables(const ProofFiles& files, const OldConfig& config, Proof& pro
           const std::string name = at + ".ROW[" + std::to_string(row + 1) + "].";
           plain(name + "ROW_VALUE_1", orow, OldTaxRow::ROW_VALUE_1, nrow, NewTaxRow::ROW_VALUE_1);
           plain(name + "ROW_VALUE_2", orow, OldTaxRow::ROW_VALUE_2, nrow, NewTaxRow::ROW_VALUE_2);
-          cmp.Money(name + "ROW_RATE", "rate times 100",
-                    CentsOfBcd(rec::Bytes(orow, OldTaxRow::ROW_RATE)),
-                    CentsOfReal6(rec::GetReal6(nrow, NewTaxRow::ROW_RATE)));
+          CompareRate(cmp, name + "ROW_RATE", RateTimes100(orow, OldTaxRow::ROW_RATE),
+                      rec::GetReal6(nrow, NewTaxRow::ROW_RATE));
         }
         plain(at + ".SCHEDULE_VALUE", os, OldTaxSchedule::SCHEDULE_VALUE, ns,
               NewTaxSchedule::SCHEDULE_VALUE);
-        cmp.Money(at + ".SCHEDULE_RATE", "rate times 100",
-                  CentsOfBcd(rec::Bytes(os, OldTaxSchedule::SCHEDULE_RATE)),
-                  CentsOfReal6(rec::GetReal6(ns, NewTaxSchedule::SCHEDULE_RATE)));
+        CompareRate(cmp, at + ".SCHEDULE_RATE", RateTimes100(os, OldTaxSchedule::SCHEDULE_RATE),
+                    rec::GetReal6(ns, NewTaxSchedule::SCHEDULE_RATE));
         cmp.Number(at + ".SCHEDULE_CODE", "code", rec::GetByte(os, OldTaxSchedule::SCHEDULE_CODE),
                    rec::GetByte(ns, NewTaxSchedule::SCHEDULE_CODE));
       }
@@ -790,6 +798,196 @@ void ProveTaxTables(const ProofFiles& files, const OldConfig& config, Proof& pro
   }
 }
 
+// The payroll configuration: old record 1 (with the check number of .PRK record 1)
+// against new record 1, field by field: the company's texts, number and amounts, the
+// slots' labels, the G/L accounts in their new places, the taxable-wage flags, the rates
+// (times 100, two decimals) and wage limits of slots 1, 2, 5 and 6, the methods ("E" for
+// slot 6 when the employer pays it), the check parameter, the last check number, the
+// check layout and the check fields' positions and print order; every other byte zero.
+void ProvePayrollConfig(const ProofFiles& files, Proof& proof) {
+  const std::string old_name = files.Old(".PRF"), new_name = files.New(".PRF");
+  RecordCheck check;
+  check.old_file = old_name.empty() ? "payroll configuration (.PRF)" : old_name;
+  check.new_file = new_name.empty() ? check.old_file : new_name;
+  if (old_name.empty() && new_name.empty()) {
+    check.absent = "the set has no payroll configuration";
+    proof.files.push_back(std::move(check));
+    return;
+  }
+  Comparer cmp(check);
+  std::vector<std::uint8_t> old_config, new_config;
+  {
+    RecordStream in(files.old_dir / (old_name.empty() ? "-" : old_name), OldPrf::kSize);
+    while (R r = in.Next()) {
+      if (in.Number() == 0) ++check.old_headers;
+      if (in.Number() == 1) old_config.assign(r, r + OldPrf::kSize);
+    }
+    if (!old_config.empty()) check.old_live = 1;
+  }
+  std::int16_t check_account = 0;
+  Amount check_no;
+  if (const std::string prk = files.Old(".PRK"); !prk.empty()) {
+    RecordStream in(files.old_dir / prk, OldPrk::kSize);
+    while (R r = in.Next())
+      if (in.Number() == 1) {
+        check_account = rec::GetInt16(r, OldPrk::CHECK_ACCOUNT);
+        check_no = CentsOfBcd(rec::Bytes(r, OldPrk::CHECK_NO));
+      }
+  }
+  RecordStream in(files.new_dir / (new_name.empty() ? "-" : new_name), NewPrf::kSize);
+  while (R w = in.Next()) {
+    if (in.Number() == 0) {
+      ++check.new_headers;
+      cmp.At(-1, 0, "the file's header");
+      if (std::any_of(w, w + NewPrf::kSize, [](std::uint8_t b) { return b != 0; }))
+        cmp.Text("record 0", "header record", "zero", "not zero");
+      continue;
+    }
+    ++check.new_records;
+    if (in.Number() == 1) {
+      new_config.assign(w, w + NewPrf::kSize);
+    } else {
+      cmp.At(-1, in.Number(), "the payroll configuration");
+      cmp.Extra("a record beyond the configuration");
+    }
+  }
+  cmp.At(old_config.empty() ? -1 : 1, new_config.empty() ? -1 : 1, "the payroll configuration");
+  if (old_config.empty() && !new_config.empty())
+    cmp.Extra("a configuration that no old record makes");
+  if (!old_config.empty() && new_config.empty()) cmp.Missing("the configuration's record");
+  if (!old_config.empty() && !new_config.empty()) {
+    ++check.matched;
+    R o = old_config.data();
+    R w = new_config.data();
+    // The fields kept exactly (texts, numbers, flags, codes) in a record made here.
+    std::vector<std::uint8_t> want(NewPrf::kSize, 0);
+    std::uint8_t* x = want.data();
+    const std::pair<const Field*, const Field*> texts[] = {
+        {&OldPrf::ID_NUMBER_1, &NewPrf::ID_NUMBER_1},
+        {&OldPrf::ID_NUMBER_2, &NewPrf::ID_NUMBER_2},
+        {&OldPrf::NAME, &NewPrf::NAME},
+        {&OldPrf::ADDRESS_1, &NewPrf::ADDRESS_1},
+        {&OldPrf::ADDRESS_2, &NewPrf::ADDRESS_2},
+        {&OldPrf::CITY, &NewPrf::CITY},
+        {&OldPrf::STATE, &NewPrf::STATE},
+        {&OldPrf::ZIP, &NewPrf::ZIP}};
+    for (const auto& [from, to] : texts) rec::SetText(x, *to, rec::GetText(o, *from));
+    rec::SetInt16(x, NewPrf::CONFIG_NUMBER, rec::GetInt16(o, OldPrf::CONFIG_NUMBER));
+    static const char* const kLabels[] = {"Oth-1", "Oth-2", "Oth-1", "Oth-2",
+                                          "SUTA",  "SDI",   "Oth-5", "Oth-6"};
+    for (int k = 0; k < 8; ++k) rec::SetText(x, NewPrf::LABEL, kLabels[k], k);
+    const auto group = [&](int g) { return rec::Bytes(o, OldPrf::TAX_GROUP, g - 1); };
+    const auto account_a = [&](int g) {
+      return rec::GetInt16(group(g), OldPrfTaxGroup::ACCOUNT_A);
+    };
+    const auto account_b = [&](int g) {
+      return rec::GetInt16(group(g), OldPrfTaxGroup::ACCOUNT_B);
+    };
+    std::array<std::int32_t, 26> accounts{};
+    accounts[1] = accounts[2] = accounts[3] = rec::GetInt16(o, OldPrf::DEFAULT_GL_ACCOUNT);
+    accounts[6] = rec::GetInt16(o, OldPrf::GL_ACCOUNT_4);
+    accounts[7] = check_account;
+    accounts[8] = rec::GetInt16(o, OldPrf::GL_ACCOUNT_1);
+    accounts[9] = rec::GetInt16(o, OldPrf::GL_ACCOUNT_2);
+    accounts[10] = rec::GetInt16(o, OldPrf::GL_ACCOUNT_3);
+    const std::pair<int, int> groups[] = {{11, 1}, {13, 2}, {18, 3}, {20, 4}, {22, 5}};
+    for (const auto& [j, g] : groups) {
+      accounts[static_cast<std::size_t>(j)] = account_a(g);
+      accounts[static_cast<std::size_t>(j + 1)] = account_b(g);
+    }
+    for (int j = 1; j <= 25; ++j)
+      rec::SetInt32(x, NewPrf::GL_ACCOUNT, accounts[static_cast<std::size_t>(j)], j - 1);
+    rec::SetBool(x, NewPrf::TAXABLE_ADD_FLAG, true);
+    for (int k = 5; k <= 8; ++k)
+      rec::SetByte(TaxSlot(x, k), PrfMethodSlot::METHOD,
+                   k == 6 && rec::GetBool(o, OldPrf::SLOT6_EMPLOYER) ? 'E' : 'C');
+    rec::SetByte(x, NewPrf::CHECK_PARAMETER, 4);
+    {
+      const long whole = static_cast<long>(std::llround(static_cast<double>(check_no.cents) / 100));
+      const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
+      const auto last = static_cast<std::int16_t>(number - 1);
+      rec::SetInt32(x, NewPrf::LAST_CHECK_NO, last < 0 ? 0 : last);
+    }
+    struct Pos {
+      std::uint8_t row, column;
+    };
+    const auto low = [](std::int16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    const std::uint8_t payee_row = low(rec::GetInt16(o, OldPrf::PAYEE_ROW));
+    const std::uint8_t payee_column = low(rec::GetInt16(o, OldPrf::PAYEE_COLUMN));
+    const Pos layout[10] = {
+        {0, 0},
+        {5, 1},
+        {0, 0},
+        {static_cast<std::uint8_t>(rec::GetBool(o, OldPrf::PRINT_FIELD_1) ? 27 : 0), 70},
+        {25, 70},
+        {payee_row, payee_column},
+        {static_cast<std::uint8_t>(rec::GetBool(o, OldPrf::PRINT_ADDRESS) ? payee_row + 1 : 0),
+         payee_column},
+        {30, 65},
+        {31, 10},
+        {42, 80}};
+    for (int m = 1; m <= 9; ++m) {
+      std::uint8_t* at = rec::Bytes(x, NewPrf::LAYOUT, m - 1);
+      at[0] = layout[m].row;
+      at[1] = layout[m].column;
+    }
+    const auto below = [](Pos p, int k) {
+      return Pos{static_cast<std::uint8_t>(p.row + k), p.column};
+    };
+    const Pos fields[14] = {{0, 0},
+                            layout[3],
+                            layout[4],
+                            layout[5],
+                            layout[6],
+                            below(layout[6], 1),
+                            below(layout[6], 2),
+                            {0, 0},
+                            layout[7],
+                            layout[8],
+                            layout[1],
+                            layout[2],
+                            {0, 0},
+                            {0, 0}};
+    std::vector<int> order(13);
+    for (int f = 1; f <= 13; ++f) {
+      std::uint8_t* at = rec::Bytes(x, NewPrf::PRINT, f - 1);
+      at[0] = fields[f].row;
+      at[1] = fields[f].column;
+      order[static_cast<std::size_t>(f - 1)] = f;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      const Pos pa = fields[a], pb = fields[b];
+      return pa.row != pb.row ? pa.row < pb.row : pa.column < pb.column;
+    });
+    for (int i = 0; i < 13; ++i)
+      rec::SetInt16(x, NewPrf::PRINT_ORDER,
+                    static_cast<std::int16_t>(order[static_cast<std::size_t>(i)]), i);
+    // The values (amounts, rates, limits) are compared within the Real6's precision, the
+    // rest byte for byte through the layout; the values' own bytes are set equal first.
+    for (int k = 0; k < 4; ++k) {
+      const double v = ValueOf(o, OldPrf::CONFIG_AMOUNT, k);
+      if (!SameValue(v, rec::GetReal6(w, NewPrf::CONFIG_AMOUNT, k)))
+        cmp.Text("CONFIG_AMOUNT[" + std::to_string(k + 1) + "]", "amount", std::to_string(v),
+                 std::to_string(rec::GetReal6(w, NewPrf::CONFIG_AMOUNT, k).ToDouble()));
+      std::copy_n(rec::Bytes(w, NewPrf::CONFIG_AMOUNT, k), 6,
+                  rec::Bytes(x, NewPrf::CONFIG_AMOUNT, k));
+    }
+    const std::pair<int, int> slots[] = {{1, 1}, {2, 2}, {5, 3}, {6, 4}};
+    for (const auto& [slot, g] : slots) {
+      const std::string at = "slot " + std::to_string(slot);
+      CompareRate(cmp, at + " RATE", RateTimes100(group(g), OldPrfTaxGroup::RATE),
+                  rec::GetReal6(TaxSlot(w, slot), PrfSlot::RATE));
+      const double limit = ValueOf(group(g), OldPrfTaxGroup::WAGE_LIMIT);
+      if (!SameValue(limit, rec::GetReal6(TaxSlot(w, slot), PrfSlot::WAGE_LIMIT)))
+        cmp.Text(at + " WAGE_LIMIT", "wage limit", std::to_string(limit),
+                 std::to_string(rec::GetReal6(TaxSlot(w, slot), PrfSlot::WAGE_LIMIT).ToDouble()));
+      std::copy_n(TaxSlot(w, slot), 12, TaxSlot(x, slot));
+    }
+    cmp.Record(NewPrf::kLayout, x, w);
+  }
+  proof.files.push_back(std::move(check));
+}
+
 }  // namespace
 
 void ProvePayroll(const ProofFiles& files, Proof& proof) {
@@ -800,6 +998,7 @@ void ProvePayroll(const ProofFiles& files, Proof& proof) {
   // The transactions first: they build the totals that the employee records must hold.
   std::vector<RecordCheck> checks;
   Proof part;
+  ProvePayrollConfig(files, proof);
   ProveTaxTables(files, old_config, proof);
   ProveTransactions(files, config, pay, part);
   ProveEmployees(files, old_config, pay, part);

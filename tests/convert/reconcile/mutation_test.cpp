@@ -20,6 +20,7 @@
 #include "convert/ar/ar_layouts.h"
 #include "convert/gl/gl_layouts.h"
 #include "convert/payroll/employee_layout.h"
+#include "convert/payroll/prf_layout.h"
 #include "convert/payroll/prt_layout.h"
 #include "convert/payroll/tax_layout.h"
 #include "convert/reconcile/reconcile.h"
@@ -536,6 +537,39 @@ const Fault kFaults[] = {
        return 1;
      },
      "SCHEDULE[1].ROW[3].ROW_RATE"},
+    {"FederalRateByHundredths", "FEDERAL.TAX", NewTax::kSize,
+     [](RecordFile& f) -> long {
+       std::uint8_t* row = rec::Bytes(rec::Bytes(f.At(1), NewTax::SCHEDULE, 0), NewTaxSchedule::ROW, 1);
+       SetAmount(row, NewTaxRow::ROW_RATE, AmountOf(row, NewTaxRow::ROW_RATE) + 0.05);
+       return 1;
+     },
+     "SCHEDULE[1].ROW[2].ROW_RATE"},
+    {"PrfWageLimitChanged", ".PRF", NewPrf::kSize,
+     [](RecordFile& f) -> long {
+       std::uint8_t* slot = TaxSlot(f.At(1), 2);
+       SetAmount(slot, PrfSlot::WAGE_LIMIT, AmountOf(slot, PrfSlot::WAGE_LIMIT) + 100);
+       return 1;
+     },
+     "slot 2 WAGE_LIMIT"},
+    {"PrfMethodChanged", ".PRF", NewPrf::kSize,
+     [](RecordFile& f) -> long {
+       std::uint8_t* slot = TaxSlot(f.At(1), 6);
+       rec::SetByte(slot, PrfMethodSlot::METHOD, rec::GetByte(slot, PrfMethodSlot::METHOD) == 'E' ? 'C' : 'E');
+       return 1;
+     },
+     "SLOT_5_TO_8[2]"},
+    {"PrfAccountChanged", ".PRF", NewPrf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(1), NewPrf::GL_ACCOUNT, rec::GetInt32(f.At(1), NewPrf::GL_ACCOUNT, 6) + 1, 6);
+       return 1;
+     },
+     "GL_ACCOUNT[7]"},
+    {"PrfLastCheckChanged", ".PRF", NewPrf::kSize,
+     [](RecordFile& f) -> long {
+       rec::SetInt32(f.At(1), NewPrf::LAST_CHECK_NO, rec::GetInt32(f.At(1), NewPrf::LAST_CHECK_NO) + 1);
+       return 1;
+     },
+     "LAST_CHECK_NO"},
     {"StateRowValueChanged", "STATE-IL.TAX", NewTax::kSize,
      [](RecordFile& f) -> long {
        std::uint8_t* row =
