@@ -87,6 +87,7 @@ std::string_view TextIn(const std::uint8_t* record, const Field& field) {
 std::string NameText(const std::string& cp437) {
   std::string s = cp437;
   while (!s.empty() && s.back() == ' ') s.pop_back();
+  s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
   return Cp437ToUtf8(s);
 }
 

@@ -153,7 +153,7 @@ std::int32_t MonthOf(std::int32_t day_number);               // 198706, or 0 for
 std::string CentsText(__int128 cents);                       // "-1234.56"
 // A text field as it stands in a record, without a copy.
 std::string_view TextIn(const std::uint8_t* record, const Field& field);
-// A text of a record (code page 437) as the report shows it: UTF-8, trailing blanks off.
+// A text of a record (code page 437) as the report shows it: UTF-8, blanks around it off.
 std::string NameText(const std::string& cp437);
 // A party number kept as a number: its decimal text, blanks in front of a positive one
 // to six characters ("  1234"), cut to six.

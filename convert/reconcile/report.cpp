@@ -266,7 +266,9 @@ namespace {
 // "3 fields of records differ, 2 accounts and 1 vendor do not agree".
 std::string ProofFaultText(const Proof& p) {
   std::string s;
-  if (p.Differences() > 0) s = Plural(p.Differences(), "field") + " of the records differ";
+  if (p.Differences() > 0)
+    s = Plural(p.Differences(), "field") + " of the records differ" +
+        (p.Differences() == 1 ? "s" : "");
   const auto add = [&](long n, const char* what) {
     if (n == 0) return;
     s += s.empty() ? "" : ", ";
@@ -297,9 +299,14 @@ void PrintProofText(const Proof& p, std::ostream& out) {
       out << "  " << f.absent << ": nothing to compare\n";
       continue;
     }
-    out << "  " << f.old_file << " -> " << f.new_file << ": " << Plural(f.old_live, "old record")
-        << " (" << f.old_deleted << " deleted, " << f.old_headers << " header), "
-        << Plural(f.new_records, "new record") << ", " << f.matched << " compared field by field: ";
+    if (f.old_live == 0 && f.old_deleted == 0 && f.old_headers == 0) {
+      out << "  " << f.new_file << " (" << f.old_file << "): " << f.matched << " compared: ";
+    } else {
+      out << "  " << f.old_file << " -> " << f.new_file << ": " << Plural(f.old_live, "old record")
+          << " (" << f.old_deleted << " deleted or not converted, " << f.old_headers << " header), "
+          << Plural(f.new_records, "new record") << ", " << f.matched
+          << " compared field by field: ";
+    }
     if (f.differences == 0) {
       out << "no difference\n";
       continue;
