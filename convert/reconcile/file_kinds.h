@@ -179,5 +179,8 @@ inline bool MarkIs(const std::uint8_t* r, const Field& f, char c) {
 // The amounts of the lines marked `side` ("D" or "C") of a new A/P or A/R transaction
 // record (the same shape in both files).
 Amount TransactionSide(const std::uint8_t* record, char side);
+// Whether a new A/P transaction record has the fields of a payment that the conversion
+// adds (never read from its text).
+bool IsApPaymentRecord(const std::uint8_t* record);
 
 }  // namespace orv::reconcile

@@ -28,37 +28,45 @@ namespace {
 
 using R = const std::uint8_t*;
 
-// The description that the conversion gives both lines of a payment record.
-constexpr char kPaymentText[] = "A/P Payment, Vendor#";
-
 constexpr char kPaidKey[] = "A/P paid batches";
 constexpr char kBatchesKey[] = "A/P batches with payment batches";
 constexpr char kPaymentsKey[] = "A/P payments less deductions";
 
 const Field* const kLines[] = {&NewApt::LINE_1, &NewApt::LINE_2, &NewApt::LINE_3};
 
-// A payment record as the conversion writes it: both lines with the payment text and
-// the vendor's number, no reference code, the first line of its batch.
-// (Read for every record of the file, so compared in place.)
-bool IsPayment(R r) {
+// A payment record as the conversion writes it, told by its fields (never by its text,
+// which an ordinary line may hold too): the first line of its batch, the three dates
+// the same, the second line empty, no reference code, the same amount on both lines on
+// opposite sides, type "D" or "C" and the check number as the second document number.
+// A comparison with the old file knows the payments by where they stand (the proof);
+// this is for a new file summed up alone.
+}  // namespace
+
+bool IsApPaymentRecord(const std::uint8_t* r) {
   if (rec::GetInt32(r, NewApt::ENTRY_NO) % 100 != 1) return false;
-  // The description: the payment text, then the vendor number, at most 30 characters.
-  constexpr std::size_t kTextLength = sizeof kPaymentText - 1;
-  const std::uint8_t* vendor = rec::Bytes(r, NewApt::VENDOR_NO);
-  const std::size_t vendor_length = std::min<std::size_t>(vendor[0], NewApt::VENDOR_NO.width - 1);
-  const std::size_t width = TransactionLine::DESCRIPTION.width - 1u;
-  const std::size_t length = std::min(width, kTextLength + vendor_length);
-  for (const Field* f : {&NewApt::LINE_1, &NewApt::LINE_3}) {
-    const std::uint8_t* line = LineOf(r, *f);
-    const std::uint8_t* text = rec::Bytes(line, TransactionLine::DESCRIPTION);
-    if (rec::GetByte(line, TransactionLine::REF_CODE) != 0 || text[0] != length ||
-        std::memcmp(text + 1, kPaymentText, std::min(length, kTextLength)) != 0 ||
-        (length > kTextLength &&
-         std::memcmp(text + 1 + kTextLength, vendor + 1, length - kTextLength) != 0))
-      return false;
-  }
-  return true;
+  const std::int32_t date = rec::GetInt32(r, NewApt::TRANS_DATE);
+  if (rec::GetInt32(r, NewApt::DATE_2) != date || rec::GetInt32(r, NewApt::DATE_3) != date)
+    return false;
+  if (!MarkIs(r, NewApt::TRANS_TYPE, 'D') && !MarkIs(r, NewApt::TRANS_TYPE, 'C')) return false;
+  if (rec::GetByte(r, NewApt::DOC_NO_2) == 0) return false;
+  const std::uint8_t* line_2 = LineOf(r, NewApt::LINE_2);
+  if (std::any_of(line_2, line_2 + TransactionLine::kSize, [](std::uint8_t b) { return b != 0; }))
+    return false;
+  const std::uint8_t* first = LineOf(r, NewApt::LINE_1);
+  const std::uint8_t* third = LineOf(r, NewApt::LINE_3);
+  if (rec::GetByte(first, TransactionLine::REF_CODE) != 0 ||
+      rec::GetByte(third, TransactionLine::REF_CODE) != 0)
+    return false;
+  const char a = static_cast<char>(rec::GetByte(first, TransactionLine::DR_CR));
+  const char b = static_cast<char>(rec::GetByte(third, TransactionLine::DR_CR));
+  return ((a == 'D' && b == 'C') || (a == 'C' && b == 'D')) &&
+         rec::GetReal6(first, TransactionLine::AMOUNT) ==
+             rec::GetReal6(third, TransactionLine::AMOUNT);
 }
+
+namespace {
+
+bool IsPayment(R r) { return IsApPaymentRecord(r); }
 
 bool Live(R r) { return rec::GetInt16(r, OldApt::DELETED) == 0; }
 bool IsHead(R r) {

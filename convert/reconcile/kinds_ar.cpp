@@ -30,12 +30,12 @@ const Total kNewArfTotals[] = {
 const Total kOldCusTotals[] = {
     {"customers", Unit::Count, [](R r, long) { return One(LiveCustomer(r)); }},
     {"customers deleted", Unit::Count, [](R r, long) { return One(!LiveCustomer(r)); }},
-    {"customer amounts VALUE_4", Unit::Money,
+    {"customers' amounts", Unit::Money,
      [](R r, long) { return LiveCustomer(r) ? Money(r, OldCus::VALUE_4) : Amount{}; }},
 };
 const Total kNewAraTotals[] = {
     {"customers", Unit::Count, [](R, long) { return One(true); }},
-    {"customer amounts VALUE_4", Unit::Money, [](R r, long) { return Cents(r, NewAra::VALUE_4); }},
+    {"customers' amounts", Unit::Money, [](R r, long) { return Cents(r, NewAra::VALUE_4); }},
 };
 const Total kOldArtTotals[] = {
     {"A/R transactions", Unit::Count, [](R r, long) { return One(Live(r)); }},

@@ -93,14 +93,14 @@ const Total kOldEmpTotals[] = {
      [](R r, long) { return One(rec::GetInt16(r, OldEmp::STATUS) == 0); }},
     {"employees deleted", Unit::Count,
      [](R r, long) { return One(rec::GetInt16(r, OldEmp::STATUS) != 0); }},
-    {"employee amounts AMOUNT[1..7]", Unit::Money,
+    {"employees' amounts 1 to 7", Unit::Money,
      [](R r, long) {
        Amount a;
        if (rec::GetInt16(r, OldEmp::STATUS) != 0) return a;
        for (int k = 0; k < OldEmp::AMOUNT.count; ++k) a += Money(r, OldEmp::AMOUNT, k);
        return a;
      }},
-    {"employee CENTS_VALUE", Unit::Money,
+    {"employees' amounts in cents", Unit::Money,
      [](R r, long) {
        return rec::GetInt16(r, OldEmp::STATUS) == 0 ? Money(r, OldEmp::CENTS_VALUE) : Amount{};
      }},
@@ -115,16 +115,17 @@ const Total kOldEmpTotals[] = {
 };
 const Total kNewEmpTotals[] = {
     {"employees", Unit::Count, [](R, long) { return One(true); }},
-    {"employees without a date (STATUS 9)", Unit::Count,
+    {"employees without a date (not loaded for the payroll)", Unit::Count,
      [](R r, long) { return One(rec::GetInt32(r, NewEmp::STATUS) == kEmployeeWithoutDate); }},
-    {"employee amounts AMOUNT[1..7]", Unit::Money,
+    {"employees' amounts 1 to 7", Unit::Money,
      [](R r, long) {
        Amount a;
        for (int k = 0; k < NewEmp::AMOUNT.count; ++k) a += Units(r, NewEmp::AMOUNT, k);
        return a;
      }},
-    {"employee CENTS_VALUE", Unit::Money, [](R r, long) { return Cents(r, NewEmp::CENTS_VALUE); }},
-    {"employee year-to-date totals TOTAL[1..34]", Unit::Money,
+    {"employees' amounts in cents", Unit::Money,
+     [](R r, long) { return Cents(r, NewEmp::CENTS_VALUE); }},
+    {"employees' year-to-date totals", Unit::Money,
      [](R r, long) { return Sum(r, NewEmp::TOTAL, 1, NewEmp::TOTAL.count); }},
 };
 
@@ -134,7 +135,7 @@ const Total kOldPrtTotals[] = {
     {"payroll records not converted", Unit::Count, [](R r, long) { return One(!Converts(r)); }},
     {"payroll earnings", Unit::Money, [](R r, long) { return OldEarnings(r); }},
     {"payroll gross pay", Unit::Money, [](R r, long) { return OldEarnings(r); }},
-    {"payroll deductions without slot-6 tax", Unit::Money,
+    {"payroll deductions (without the tax of slot 6)", Unit::Money,
      [](R r, long) {
        Amount a;
        if (!Converts(r)) return a;
@@ -144,7 +145,7 @@ const Total kOldPrtTotals[] = {
        a += Money(r, OldPrt::DEDUCTION_12);
        return a;
      }},
-    {"payroll slot-6 tax", Unit::Money,
+    {"payroll tax of slot 6 (a deduction or an employer amount)", Unit::Money,
      [](R r, long) { return Converts(r) ? Money(r, OldPrt::SLOT6_TAX) : Amount{}; }},
     {"payroll employer amounts 2 and 4", Unit::Money,
      [](R r, long) {
@@ -154,7 +155,7 @@ const Total kOldPrtTotals[] = {
        a += Money(r, OldPrt::EMPLOYER_AMOUNT_4);
        return a;
      }},
-    {"payroll slot wages 1 and 5", Unit::Money,
+    {"payroll wages of tax slots 1 and 5", Unit::Money,
      [](R r, long) {
        Amount a;
        if (!Converts(r)) return a;
@@ -170,9 +171,9 @@ const Total kNewPrtTotals[] = {
     {"payroll earnings", Unit::Money,
      [](R r, long) { return Sum(r, NewPrt::EARNING, 1, NewPrt::EARNING.count); }},
     {"payroll gross pay", Unit::Money, [](R r, long) { return Cents(r, NewPrt::GROSS); }},
-    {"payroll deductions without slot-6 tax", Unit::Money,
+    {"payroll deductions (without the tax of slot 6)", Unit::Money,
      [](R r, long) { return Sum(r, NewPrt::DEDUCTION, 1, NewPrt::DEDUCTION.count, 11); }},
-    {"payroll slot-6 tax", Unit::Money,
+    {"payroll tax of slot 6 (a deduction or an employer amount)", Unit::Money,
      [](R r, long) {
        Amount a = Cents(r, NewPrt::DEDUCTION, 10);
        a += Cents(r, NewPrt::EMPLOYER_AMOUNT, 4);
@@ -184,7 +185,7 @@ const Total kNewPrtTotals[] = {
        a += Cents(r, NewPrt::EMPLOYER_AMOUNT, 3);
        return a;
      }},
-    {"payroll slot wages 1 and 5", Unit::Money,
+    {"payroll wages of tax slots 1 and 5", Unit::Money,
      [](R r, long) {
        Amount a = Cents(r, NewPrt::SLOT_WAGES, 0);
        a += Cents(r, NewPrt::SLOT_WAGES, 4);
@@ -195,7 +196,7 @@ const Total kNewPrtTotals[] = {
     {"payroll net pay", Unit::Money, [](R r, long) { return Cents(r, NewPrt::NET_PAY); }},
     {"payroll taxable wages", Unit::Money,
      [](R r, long) { return Cents(r, NewPrt::TAXABLE_WAGES); }},
-    {"payroll wage-limited wages (slots 2, 6, 7)", Unit::Money,
+    {"payroll wages of the wage-limited tax slots 2, 6 and 7", Unit::Money,
      [](R r, long) {
        Amount a = Cents(r, NewPrt::SLOT_WAGES, 1);
        a += Cents(r, NewPrt::SLOT_WAGES, 5);

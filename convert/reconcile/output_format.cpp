@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "convert/reconcile/json_out.h"
+
 namespace orv::reconcile {
 
 std::string CsvField(std::string_view s) {
@@ -17,21 +19,9 @@ std::string CsvField(std::string_view s) {
 }
 
 std::string JsonString(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
+  std::string out;
+  AppendJsonString(out, s);
+  return out;
 }
 
 std::string QuotedText(std::string_view s) {

@@ -11,7 +11,7 @@ enum class Format { Text, Csv, Json };
 // A CSV field: quoted (with doubled quotes) when it holds a comma, a quote, a line
 // break or a blank at either end.
 std::string CsvField(std::string_view s);
-// A JSON string with its quotes.
+// A JSON string with its quotes (AppendJsonString: UTF-8, a stray byte as U+FFFD).
 std::string JsonString(std::string_view s);
 // A text-form value: in quotes, with \" and \\ escaped.
 std::string QuotedText(std::string_view s);

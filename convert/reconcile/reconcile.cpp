@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <exception>
 #include <functional>
 #include <map>
@@ -377,7 +378,8 @@ std::vector<Check> Compare(const SideReport& before, const SideReport& after,
     auto it = index.find(e.key);
     if (it != index.end()) checks[it->second].explained.push_back(e);
   }
-  std::erase_if(checks, [](const Check& c) { return !c.has_before && !c.has_after; });
+  // Every check is listed whatever files the set holds; one that neither side has a
+  // file for says so.
   return checks;
 }
 
@@ -400,6 +402,11 @@ ReconcileResult Assemble(OldSide old, SideReport after) {
   ReconcileResult r;
   r.set_name = std::move(old.set_name);
   r.checks = Compare(old.report, after, old.set.explanations);
+  r.proof = Prove(old.report, after, r.set_name);
+  for (Check& c : r.checks) {
+    const auto it = r.proof.new_totals.find(c.key);
+    if (it != r.proof.new_totals.end() && c.has_after) c.after = it->second;
+  }
   r.before = std::move(old.report);
   r.after = std::move(after);
   r.notes = std::move(old.set.notes);
@@ -430,6 +437,7 @@ Amount Check::Unexplained() const {
 Status Check::status() const {
   const Amount explained_sum = Explained();
   if (before.overflow || after.overflow || explained_sum.overflow) return Status::Differs;
+  if (!has_before && !has_after) return Status::Absent;
   if (!has_before) return Status::Missing;
   if (!has_after) {
     // A file the conversion legitimately does not convert (a budget without a chart):
@@ -445,9 +453,39 @@ Status Check::status() const {
 long ReconcileResult::Unbalanced() const {
   return std::count_if(checks.begin(), checks.end(), [](const Check& c) { return !c.Balanced(); });
 }
+long ReconcileResult::AbsentCount() const {
+  return std::count_if(checks.begin(), checks.end(),
+                       [](const Check& c) { return c.status() == Status::Absent; });
+}
 long ReconcileResult::ExplainedCount() const {
   return std::count_if(checks.begin(), checks.end(),
                        [](const Check& c) { return c.status() == Status::Explained; });
+}
+
+std::string CheckId(std::string_view label) {
+  std::string id;
+  bool gap = false;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const auto c = static_cast<unsigned char>(label[i]);
+    if (i + 2 < label.size() && label[i + 1] == '/' &&
+        (label.substr(i, 3) == "G/L" || label.substr(i, 3) == "A/P" ||
+         label.substr(i, 3) == "A/R")) {
+      if (gap && !id.empty()) id += '_';
+      gap = false;
+      id += static_cast<char>(std::tolower(c));
+      id += static_cast<char>(std::tolower(static_cast<unsigned char>(label[i + 2])));
+      i += 2;
+      continue;
+    }
+    if (std::isalnum(c)) {
+      if (gap && !id.empty()) id += '_';
+      gap = false;
+      id += static_cast<char>(std::tolower(c));
+    } else {
+      gap = true;
+    }
+  }
+  return id;
 }
 
 bool SetFilesIn(const std::filesystem::path& dir, const std::string& set_name,

@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/reconcile/file_kinds.h"
+#include "convert/reconcile/proof.h"
 
 namespace orv::reconcile {
 
@@ -53,8 +55,14 @@ enum class Status {
   Balanced,   // the totals agree and no rule changes them
   Explained,  // the totals differ by exactly what the rules of the conversion explain
   Differs,    // they differ otherwise
-  Missing,    // a side has no file with this total
+  Missing,    // one side has no file with this total
+  Absent,     // neither side has a file with it: nothing to compare, nothing lost
 };
+
+// The identifier of a check or total in the JSON report, made from its label: lower
+// case, "G/L", "A/P" and "A/R" as gl, ap and ar, every other run of signs one "_"
+// ("G/L debits" is gl_debits).
+std::string CheckId(std::string_view label);
 
 struct Check {
   std::string key;
@@ -67,7 +75,10 @@ struct Check {
   Amount Difference() const;   // after - before
   Amount Unexplained() const;  // after - before - explained
   Status status() const;
-  bool Balanced() const { return status() == Status::Balanced || status() == Status::Explained; }
+  bool Balanced() const {
+    const Status s = status();
+    return s == Status::Balanced || s == Status::Explained || s == Status::Absent;
+  }
 };
 
 struct ReconcileResult {
@@ -75,13 +86,18 @@ struct ReconcileResult {
   SideReport before, after;
   std::vector<Check> checks;
   std::vector<Note> notes;  // what a reader should know that changes no total
+  Proof proof;              // every account, party and record accounted for
 
   bool AllRead() const { return before.AllRead() && after.AllRead(); }
   long Unbalanced() const;      // checks that neither balance nor are explained
   long ExplainedCount() const;  // checks that balance by explained differences
-  // Every check balances (or is explained), every file of the set was read, and there
-  // was something to compare.
-  bool Balanced() const { return Unbalanced() == 0 && AllRead() && !checks.empty(); }
+  long AbsentCount() const;     // checks that neither side has a file for
+  long ComparedCount() const { return static_cast<long>(checks.size()) - AbsentCount(); }
+  // Every check balances (or is explained), every account, party and record is
+  // accounted for, every file of the set was read, and there was something to compare.
+  bool Balanced() const {
+    return Unbalanced() == 0 && proof.Balanced() && AllRead() && ComparedCount() > 0;
+  }
 };
 
 // The conversion run's report: the old files of the set NAME from `old_dir` (the

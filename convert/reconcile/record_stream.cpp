@@ -11,7 +11,7 @@ namespace {
 // Small, so that the many streams read at the same time at the end of a run (up to 16
 // parts of the large new files) keep the program's memory what it is without them.
 constexpr std::size_t kBufferBytes = 64 * 1024;
-}
+}  // namespace
 
 RecordStream::RecordStream(const std::filesystem::path& path, std::size_t record_size, long first,
                            long count)

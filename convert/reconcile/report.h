@@ -15,9 +15,25 @@ namespace orv::reconcile {
 
 inline constexpr char kReportText[] = "report.txt";
 inline constexpr char kReportJson[] = "report.json";
+inline constexpr char kReportHtml[] = "report.html";
+// The JSON report names its form and version; a change that a reader of an earlier
+// version could misread takes a new version (docs/report.schema.json).
+inline constexpr char kReportFormat[] = "orv-reconciliation";
+inline constexpr char kListingFormat[] = "orv-listing";
+inline constexpr int kReportVersion = 1;
 
 // Both sides, the checks (each with its explained differences) and the notes.
 void PrintReport(const ReconcileResult& result, Format format, std::ostream& out);
+
+// A party's amount as the report writes it for people: money and values with two
+// decimals, counts as whole numbers.
+std::string PartyValue(PartyUnit unit, __int128 value);
+
+// The report as one self-contained page for a browser.
+void PrintHtml(const ReconcileResult& result, std::ostream& out);
+std::string HtmlReport(const ReconcileResult& result);
+// The JSON report (report.json).
+std::string JsonReport(const ReconcileResult& result);
 
 // One directory's files of the set with their kinds, records and totals, old and new
 // files alike (orvdump's summary of one directory).
@@ -31,8 +47,8 @@ using WholeFileWriter = std::function<int(const std::filesystem::path&, std::str
 // writer for that).
 int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
-// Writes the report as `report.txt` and `report.json` into `dir` through `write`; 0, or
-// the errno of the first file that failed.
+// Writes the report as `report.txt`, `report.json` and `report.html` into `dir` through
+// `write`; 0, or the errno of the first file that failed.
 int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
                 const WholeFileWriter& write = WriteWholeFile);
 

@@ -69,7 +69,7 @@ TEST(CommandLines, UnknownOptionsAndMissingValuesAreRefusedWithStatusTwo) {
       {"install", {"ACME"}, "unexpected argument 'ACME'"},
       {"orvdump", {"--bogus", "A.GLT"}, "unknown option '--bogus'"},
       {"orvdump", {"--format"}, "option '--format' needs a value"},
-      {"orvdump", {"--format", "xml", "A.GLT"}, "--format takes text, csv or json"},
+      {"orvdump", {"--format", "xml", "A.GLT"}, "--format takes text, csv, json or html"},
       {"orvdump", {"--from", "x", "A.GLT"}, "--from takes a whole number"},
       {"mkdataset", {"--version2", "out"}, "unknown option '--version2'"},
       {"mkdataset", {"out", "--scale"}, "option '--scale' needs a value (N)"},

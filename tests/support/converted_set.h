@@ -14,9 +14,11 @@
 
 namespace orv::testing {
 
-// Copies every file of one directory into another.
+// Copies every file of one directory into another (folders in it, such as a backup
+// folder, are left out).
 inline void CopyFiles(const ScratchDir& from, const ScratchDir& to) {
-  for (const std::string& name : from.Files()) to.Write(name, from.Read(name));
+  for (const std::string& name : from.Files())
+    if (std::filesystem::is_regular_file(from / name)) to.Write(name, from.Read(name));
 }
 
 // The names of the files that are new in `dir` or whose bytes changed since `before`.

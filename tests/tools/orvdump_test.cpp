@@ -57,6 +57,7 @@ Json SummaryJson(const ScratchDir& before, const ScratchDir& after, int* exit_co
   return ParseJson(r.out);
 }
 
+// Money in the report is whole cents; a check's side is {"present", "value", ...}.
 std::string CentsOfText(std::int64_t cents) {
   const std::int64_t u = cents < 0 ? -cents : cents;
   const std::string frac = std::to_string(u % 100);
@@ -68,17 +69,16 @@ std::string CentsOfText(std::int64_t cents) {
 
 const Json* FindCheck(const Json& summary, const std::string& key) {
   for (const Json& c : summary["checks"].items)
-    if (c["key"].text == key) return &c;
+    if (c["label"].text == key) return &c;
   return nullptr;
 }
 
-// A money value written as a decimal with two places, in cents.
-std::int64_t CentsOf(const Json& v) {
-  std::string t = v.text;
-  const std::size_t dot = t.find('.');
-  EXPECT_TRUE(dot != std::string::npos && t.size() - dot == 3) << t;
-  t.erase(dot, 1);
-  return std::stoll(t);
+// The value of a side of a check or of a total: an integer (cents or a count).
+std::int64_t ValueOf(const Json& side) {
+  EXPECT_TRUE(side["present"].boolean);
+  EXPECT_EQ(side["value"].type, Json::Type::Number);
+  EXPECT_EQ(side["value"].text.find_first_of(".eE"), std::string::npos) << side["value"].text;
+  return std::stoll(side["value"].text);
 }
 
 // The checks that must balance on the sample set: G/L sides, A/P, A/R and payroll money
@@ -100,17 +100,17 @@ const char* const kMustBalance[] = {
     "A/R credits",
     "A/R transactions",
     "A/R batches",
-    "customer amounts VALUE_4",
+    "customers' amounts",
     "payroll earnings",
     "payroll gross pay",
-    "payroll deductions without slot-6 tax",
-    "payroll slot-6 tax",
+    "payroll deductions (without the tax of slot 6)",
+    "payroll tax of slot 6 (a deduction or an employer amount)",
     "payroll employer amounts 2 and 4",
-    "payroll slot wages 1 and 5",
+    "payroll wages of tax slots 1 and 5",
     "payroll transactions",
     "payroll transactions in the header",
-    "employee amounts AMOUNT[1..7]",
-    "employee CENTS_VALUE",
+    "employees' amounts 1 to 7",
+    "employees' amounts in cents",
     "employees",
     "vendors",
     "customers",
@@ -126,18 +126,16 @@ TEST_P(SampleSetSummary, BooksBalanceAfterTheConversion) {
   const Json s = SummaryJson(before, after, &exit_code);
   EXPECT_EQ(exit_code, 0);
   EXPECT_TRUE(s["balanced"].boolean);
-  EXPECT_TRUE(s["all_read"].boolean);
+  EXPECT_TRUE(s["summary"]["all_read"].boolean);
   for (const char* key : kMustBalance) {
     SCOPED_TRACE(key);
     const Json* c = FindCheck(s, key);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE((*c)["balanced"].boolean);
-    ASSERT_EQ((*c)["before"].type, Json::Type::Number);
-    EXPECT_EQ((*c)["before"].text, (*c)["after"].text);
-    EXPECT_NE((*c)["before"].text, "0") << "the sample set holds some of each";
-    EXPECT_NE((*c)["before"].text, "0.00") << "the sample set holds some of each";
+    EXPECT_EQ(ValueOf((*c)["old"]), ValueOf((*c)["new"]));
+    EXPECT_NE(ValueOf((*c)["old"]), 0) << "the sample set holds some of each";
   }
-  for (const Json& c : s["checks"].items) EXPECT_TRUE(c["balanced"].boolean) << c["key"].text;
+  for (const Json& c : s["checks"].items) EXPECT_TRUE(c["balanced"].boolean) << c["label"].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAnswers, SampleSetSummary, ::testing::Values("yy", "nn"),
@@ -155,23 +153,23 @@ TEST(OrvdumpSummary, UnusualSetBalancesWithExplainedDifferences) {
   const Json s = SummaryJson(before, after, &exit_code);
   EXPECT_EQ(exit_code, 0);
   EXPECT_TRUE(s["balanced"].boolean);
-  EXPECT_EQ(s["unbalanced"].text, "0");
-  EXPECT_NE(s["explained"].text, "0");
+  EXPECT_EQ(s["summary"]["unbalanced"].text, "0");
+  EXPECT_NE(s["summary"]["explained"].text, "0");
   for (const char* key :
        {"A/P paid batches", "A/P payments less deductions", "G/L budget amounts"}) {
     const Json* c = FindCheck(s, key);
     ASSERT_NE(c, nullptr) << key;
     EXPECT_EQ((*c)["status"].text, "explained") << key;
     EXPECT_TRUE((*c)["balanced"].boolean) << key;
-    EXPECT_NE((*c)["before"].text, (*c)["after"].text) << key;
+    EXPECT_NE(ValueOf((*c)["old"]), ValueOf((*c)["new"])) << key;
     EXPECT_FALSE((*c)["explained"].items.empty()) << key;
   }
   const Json* tables = FindCheck(s, "withholding tables");
   ASSERT_NE(tables, nullptr);
-  EXPECT_EQ((*tables)["before"].text, "3");
-  EXPECT_EQ((*tables)["after"].text, "3");
+  EXPECT_EQ(ValueOf((*tables)["old"]), 3);
+  EXPECT_EQ(ValueOf((*tables)["new"]), 3);
   bool listed = false;
-  for (const Json& f : s["after"]["files"].items)
+  for (const Json& f : s["new"]["files"].items)
     if (f["file"].text == "STATE-NY.TAX") {
       listed = true;
       EXPECT_FALSE(f["counted"].boolean);
@@ -206,10 +204,10 @@ TEST(OrvdumpSummary, GlTotalsAreTheFilesOwn) {
   }
   int exit_code = -1;
   const Json s = SummaryJson(before, after, &exit_code);
-  EXPECT_EQ(CentsOf((*FindCheck(s, "G/L debits"))["before"]), old_dr);
-  EXPECT_EQ(CentsOf((*FindCheck(s, "G/L credits"))["before"]), old_cr);
-  EXPECT_EQ(CentsOf((*FindCheck(s, "G/L debits"))["after"]), new_dr);
-  EXPECT_EQ(CentsOf((*FindCheck(s, "G/L credits"))["after"]), new_cr);
+  EXPECT_EQ(ValueOf((*FindCheck(s, "G/L debits"))["old"]), old_dr);
+  EXPECT_EQ(ValueOf((*FindCheck(s, "G/L credits"))["old"]), old_cr);
+  EXPECT_EQ(ValueOf((*FindCheck(s, "G/L debits"))["new"]), new_dr);
+  EXPECT_EQ(ValueOf((*FindCheck(s, "G/L credits"))["new"]), new_cr);
   // The sample's debits and credits differ (one-sided records), so a mix-up would show.
   EXPECT_NE(old_dr, old_cr);
 
@@ -301,7 +299,7 @@ const Tamper kTampers[] = {
      },
      "payroll transactions", "-1", "payroll transactions in the header"},
     {"ArFileMissing", [](const ScratchDir& d) { std::filesystem::remove(d / "ACME.ART"); },
-     "A/R debits", "", "customer amounts VALUE_4"},
+     "A/R debits", "", "customers' amounts"},
 };
 
 void PrintTo(const Tamper& t, std::ostream* os) { *os << t.name; }
@@ -322,12 +320,15 @@ TEST_P(SummaryCatches, AChangeAfterTheConversion) {
   ASSERT_NE(c, nullptr);
   EXPECT_FALSE((*c)["balanced"].boolean);
   if (t.difference && *t.difference) {
-    const bool money = (*c)["unit"].text == "money";
-    const std::int64_t b = money ? CentsOf((*c)["before"]) : std::stoll((*c)["before"].text);
-    const std::int64_t a = money ? CentsOf((*c)["after"]) : std::stoll((*c)["after"].text);
+    const bool money = (*c)["unit"].text == "cents";
+    const std::int64_t b = ValueOf((*c)["old"]);
+    const std::int64_t a = ValueOf((*c)["new"]);
     EXPECT_EQ(money ? CentsOfText(a - b) : std::to_string(a - b), t.difference);
+    EXPECT_EQ(std::stoll((*c)["difference"].text), a - b);
   } else if (t.difference) {
-    EXPECT_EQ((*c)["after"].type, Json::Type::Null);
+    EXPECT_FALSE((*c)["new"]["present"].boolean);
+    EXPECT_FALSE((*c)["new"].Has("value"));
+    EXPECT_EQ((*c)["status"].text, "missing");
   }
   const Json* other = FindCheck(s, t.still_balanced);
   ASSERT_NE(other, nullptr);
@@ -387,10 +388,10 @@ TEST(OrvdumpSummary, SmallApSetWithKnownTotals) {
   };
   const Want kWant[] = {{"A/P transactions", "3"},
                         {"A/P deleted records", "1"},
-                        {"A/P debits", "140.00"},
-                        {"A/P credits", "140.25"},
+                        {"A/P debits", "14000"},
+                        {"A/P credits", "14025"},
                         {"A/P paid batches", "1"},
-                        {"A/P payments less deductions", "98.00"},
+                        {"A/P payments less deductions", "9800"},
                         {"A/P batches with payment batches", "3"}};
   auto single =
       Orvdump({"--summary", "--format", "json", before.path().string(), "ACME"}, before.path());
@@ -401,9 +402,9 @@ TEST(OrvdumpSummary, SmallApSetWithKnownTotals) {
   for (const Want& w : kWant) {
     bool found = false;
     for (const Json& t : files.items[0]["totals"].items)
-      if (t["key"].text == w.key) {
+      if (t["label"].text == w.key) {
         found = true;
-        EXPECT_EQ(t["value"].text, w.value) << w.key;
+        EXPECT_EQ(t["amount"]["value"].text, w.value) << w.key;
       }
     EXPECT_TRUE(found) << w.key;
   }
@@ -421,7 +422,7 @@ TEST(OrvdumpSummary, SmallApSetWithKnownTotals) {
       continue;
     }
     ASSERT_NE(c, nullptr) << w.key;
-    EXPECT_EQ((*c)["after"].text, w.value) << w.key;
+    EXPECT_EQ((*c)["new"]["value"].text, w.value) << w.key;
     EXPECT_TRUE((*c)["balanced"].boolean) << w.key;
   }
 }
@@ -451,9 +452,9 @@ TEST(OrvdumpSummary, FractionsOfCentsAreRoundedAndMarked) {
   for (const char* key : {"G/L debits", "G/L credits"}) {
     const Json* c = FindCheck(s, key);
     ASSERT_NE(c, nullptr) << key;
-    EXPECT_EQ((*c)["before"].text, "10.01") << key;
-    EXPECT_EQ((*c)["after"].text, "10.01") << key;
-    EXPECT_TRUE((*c)["inexact"].boolean) << key;
+    EXPECT_EQ((*c)["old"]["value"].text, "1001") << key;
+    EXPECT_EQ((*c)["new"]["value"].text, "1001") << key;
+    EXPECT_TRUE((*c)["old"]["inexact"].boolean) << key;
     EXPECT_TRUE((*c)["balanced"].boolean) << key;
   }
   auto text = Orvdump(

@@ -80,7 +80,12 @@ constexpr char kHelp[] =
     "                 (paid batches closed twice or never, budgets no account\n"
     "                 takes), the difference is shown as explained, with its\n"
     "                 reason and old records, and counts as balanced. Money is\n"
-    "                 compared in cents on both sides. Keep a copy of the set\n"
+    "                 compared in cents on both sides. Every old record is also\n"
+    "                 compared with the new record(s) it became, field by field,\n"
+    "                 and the trial balance and the totals of every vendor,\n"
+    "                 customer and employee are shown old beside new. --format\n"
+    "                 html gives the page the conversion writes as report.html.\n"
+    "                 Keep a copy of the set\n"
     "                 before converting it, for example:\n"
     "                   cp -r books books.before && (cd books && convert)\n"
     "                   orvdump --summary --before books.before --after books ACME\n"
@@ -128,7 +133,8 @@ const orv::CommandLineRules kCommandLine{
     .synopsis = {"[--old | --new] [--as EXT] [--format text|csv|json]\n"
                  "               [--headers] [--hex] [--from N] [--to N] FILE",
                  "--summary [--format text|csv|json] DIR NAME",
-                 "--summary [--format text|csv|json] --before DIR --after DIR NAME",
+                 "--summary [--format text|csv|json|html] --before DIR --after DIR\n"
+                 "         NAME",
                  "--export journal|beancount|csv --output DIR\n"
                  "         [--currency CODE] NAME [SETDIR]",
                  "--list"},
@@ -139,7 +145,9 @@ const orv::CommandLineRules kCommandLine{
                 {.name = "--new"},
                 {.name = "--headers"},
                 {.name = "--hex"},
-                {.name = "--format", .value = "text|csv|json", .choices = {"text", "csv", "json"}},
+                {.name = "--format",
+                 .value = "text|csv|json|html",
+                 .choices = {"text", "csv", "json", "html"}},
                 {.name = "--as", .value = "EXT"},
                 {.name = "--from", .value = "N", .number = true, .min = 0},
                 {.name = "--to", .value = "N", .number = true, .min = 0},
@@ -307,6 +315,8 @@ int Main(int argc, char** argv) {
   dump_options.format = format;
 
   if (!summary) {
+    if (line.Value("--format").value_or("") == "html")
+      return line.UsageError("--format html is a form of the summary with --before and --after");
     if (!before.empty() || !after.empty())
       return line.UsageError("--before and --after go with --summary");
     if (positional.size() != 1) return line.UsageError("give one FILE to dump");
@@ -324,7 +334,9 @@ int Main(int argc, char** argv) {
     if (std::filesystem::is_directory(dir, ec)) return 0;
     return line.UsageError(dir + " is not a directory");
   };
+  const bool page = line.Value("--format").value_or("") == "html";
   if (before.empty()) {
+    if (page) return line.UsageError("--format html goes with --before and --after");
     if (positional.size() != 2) return line.UsageError("--summary takes DIR and NAME");
     if (int status = not_a_directory(positional[0])) return status;
     return PrintSummary(positional[1], positional[0], format, std::cout) ? 0 : 1;
@@ -333,6 +345,7 @@ int Main(int argc, char** argv) {
     return line.UsageError("--summary --before DIR --after DIR takes the set's NAME");
   for (const std::string& dir : {before, after})
     if (int status = not_a_directory(dir)) return status;
+  if (page) return PrintComparisonPage(positional[0], before, after, std::cout) ? 0 : 1;
   return PrintComparison(positional[0], before, after, format, std::cout) ? 0 : 1;
 }
 

@@ -53,4 +53,11 @@ bool PrintComparison(const std::string& set_name, const std::filesystem::path& b
   return r.Balanced();
 }
 
+bool PrintComparisonPage(const std::string& set_name, const std::filesystem::path& before,
+                         const std::filesystem::path& after, std::ostream& out) {
+  const reconcile::ReconcileResult r = reconcile::ReconcileCopies(before, after, set_name);
+  reconcile::PrintHtml(r, out);
+  return r.Balanced();
+}
+
 }  // namespace orv::dump

@@ -17,5 +17,8 @@ bool PrintSummary(const std::string& set_name, const std::filesystem::path& dir,
 // only by what the conversion's rules explain) and every file of the set was read.
 bool PrintComparison(const std::string& set_name, const std::filesystem::path& before,
                      const std::filesystem::path& after, Format format, std::ostream& out);
+// The same comparison as the page the conversion writes as report.html.
+bool PrintComparisonPage(const std::string& set_name, const std::filesystem::path& before,
+                         const std::filesystem::path& after, std::ostream& out);
 
 }  // namespace orv::dump

@@ -278,7 +278,7 @@ TEST_P(ReconcileCatches, AChangeToTheConvertedSet) {
   EXPECT_LT(r.Unbalanced(), static_cast<long>(r.checks.size()) / 2) << "the rest still balances";
   EXPECT_EQ(FindCheck(r, "configuration records")->status(), Status::Balanced);
   EXPECT_EQ(reconcile::SummaryLine(r, "/b/report.txt"),
-            std::to_string(r.Unbalanced()) + " of " + std::to_string(r.checks.size()) +
+            std::to_string(r.Unbalanced()) + " of " + std::to_string(r.ComparedCount()) +
                 " checks do not balance: see /b/report.txt");
 }
 
@@ -421,31 +421,34 @@ TEST(ReconcileReport, BothFormsAndTheSummaryLine) {
   const ReconcileResult r = ReconcileOf(s);
   ScratchDir backup;
   ASSERT_EQ(reconcile::WriteReport(r, backup.path()), 0);
-  EXPECT_EQ(backup.Files(), (std::vector<std::string>{"report.json", "report.txt"}));
+  EXPECT_EQ(backup.Files(), (std::vector<std::string>{"report.html", "report.json", "report.txt"}));
 
   const Bytes json_bytes = backup.Read("report.json");
   const Json j = ParseJson(std::string(json_bytes.begin(), json_bytes.end()));
   EXPECT_TRUE(j["balanced"].boolean);
+  EXPECT_EQ(j["format"].text, "orv-reconciliation");
+  EXPECT_EQ(j["version"].text, "1");
   EXPECT_EQ(j["set"].text, "ACME");
   ASSERT_EQ(j["checks"].items.size(), r.checks.size());
   for (std::size_t i = 0; i < r.checks.size(); ++i) {
     const Json& c = j["checks"].items[i];
-    EXPECT_EQ(c["key"].text, r.checks[i].key);
+    EXPECT_EQ(c["label"].text, r.checks[i].key);
+    EXPECT_EQ(c["id"].text, reconcile::CheckId(r.checks[i].key));
     EXPECT_TRUE(c["balanced"].boolean) << r.checks[i].key;
-    EXPECT_EQ(c["before"].type, Json::Type::Number) << r.checks[i].key;
-    EXPECT_EQ(c["after"].type, Json::Type::Number) << r.checks[i].key;
+    EXPECT_EQ(c["old"]["value"].type, Json::Type::Number) << r.checks[i].key;
+    EXPECT_EQ(c["new"]["value"].type, Json::Type::Number) << r.checks[i].key;
     EXPECT_EQ(c["status"].text == "explained", !r.checks[i].explained.empty()) << r.checks[i].key;
     for (const Json& e : c["explained"].items) {
       EXPECT_FALSE(e["reason"].text.empty());
       EXPECT_FALSE(e["records"].items.empty());
-      EXPECT_EQ(e["difference"].type, Json::Type::Number);
+      EXPECT_EQ(e["difference"]["value"].type, Json::Type::Number);
     }
   }
   EXPECT_EQ(j["notes"].items.size(), 1u);
 
   const Bytes text_bytes = backup.Read("report.txt");
   const std::string text(text_bytes.begin(), text_bytes.end());
-  const std::string n = std::to_string(r.checks.size());
+  const std::string n = std::to_string(r.ComparedCount());
   EXPECT_NE(text.find("All " + n + " checks balance."), std::string::npos) << text;
   EXPECT_NE(text.find("STATE-NY.TAX"), std::string::npos) << text;
   EXPECT_NE(text.find("not written by this conversion: not counted"), std::string::npos);
@@ -477,7 +480,7 @@ TEST(ReconcileReport, APlainSetSaysAllChecksBalance) {
   const ReconcileResult r = ReconcileOf(s);
   EXPECT_EQ(r.ExplainedCount(), 0);
   EXPECT_EQ(reconcile::SummaryLine(r, "report.txt"),
-            "All " + std::to_string(r.checks.size()) + " checks balance.");
+            "All " + std::to_string(r.ComparedCount()) + " checks balance.");
 }
 
 }  // namespace
