@@ -414,6 +414,9 @@ SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const
       if (before ? !(exists && AsBackedUp(p, *before, sha)) : exists) a.undo.push_back(n);
       continue;
     }
+    // A file that holds what its copy holds is as the backup has it, whatever the journal
+    // says: a retry or a restore cut short had put it back already.
+    if (rec && before && exists && AsBackedUp(p, *before, sha)) continue;
     if (rec) {
       switch (rec->kind) {
         case JournalKind::kChange:  // the run was at it when it stopped

@@ -533,6 +533,33 @@ TEST(SafeConversion, ACheckNumberFileThatCannotBeReadIsAnError) {
   EXPECT_EQ(TopFiles(d.path()), Converted());
 }
 
+// A retry or a restore cut short (a kill, a power cut) after it had put some files back:
+// those now hold what their copies hold, and the next retry or restore goes on from there
+// rather than taking them for the user's work.
+TEST(SafeConversion, ARetryOrRestoreCutShortGoesOnFromWhereItWas) {
+  for (const bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restore" : "retry");
+    ScratchDir d;
+    testing::WriteFiles(d.path(), Sample());
+    const Fault fault{.at_op = 0, .file = "ACME.PRK", .code = doserr::kDiskReadError, .critical = -1};
+    ASSERT_EQ(Convert(d.path(), "ACME", nullptr, &fault).status, 1);
+    // What the first steps of the undo did: one old file back, one new file gone.
+    const fs::path old_dir = BackupFolder(d.path(), "ACME") / "old";
+    fs::copy_file(old_dir / "ACME.GLT", d.path() / "ACME.GLT", fs::copy_options::overwrite_existing);
+    fs::remove(d.path() / "ACME.GLA");
+    if (restore) {
+      std::FILE* out = std::tmpfile();
+      EXPECT_EQ(RestoreSet(d.path(), "ACME", out, out), 0);
+      std::fclose(out);
+      EXPECT_EQ(TopFiles(d.path()), Sample());
+    } else {
+      const Result r = Convert(d.path(), "ACME");
+      EXPECT_EQ(r.status, 0) << (r.errors.empty() ? r.screen : r.errors[0]);
+      EXPECT_EQ(TopFiles(d.path()), Converted());
+    }
+  }
+}
+
 // The tax tables belong to every set of the directory: a restore puts back what this
 // run replaced, unless another conversion has written them since.
 TEST(SafeConversion, RestoreKeepsSharedFilesThatAnotherConversionWrote) {
