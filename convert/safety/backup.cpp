@@ -474,33 +474,66 @@ std::string SetAside(const fs::path& set_dir, std::string_view set_name,
   return {};
 }
 
+namespace {
+
+// Where a copy made again waits until the manifest names it.
+fs::path AgainCopy(const fs::path& backup, const std::string& name) {
+  std::string tmp_name(1, '.');
+  tmp_name.append(name).append(".again");
+  return OldDir(backup) / tmp_name;
+}
+
+}  // namespace
+
 std::string BackUpAgain(const fs::path& set_dir, const fs::path& backup, Manifest* manifest,
                         const std::vector<std::string>& names, HostTrace* trace) {
+  // Each new copy is made beside the old one, then the manifest names the new bytes, then
+  // the copies take their places: a stop between the last two steps is finished by
+  // FinishBackingUpAgain, one before them leaves the backup as it was.
+  std::vector<ManifestEntry> again;
   for (const std::string& n : names) {
-    ManifestEntry* entry = nullptr;
-    for (ManifestEntry& e : manifest->files)
-      if (e.name == n) entry = &e;
+    const ManifestEntry* entry = manifest->Find(n);
     if (!entry) continue;
-    std::string tmp_name(1, '.');
-    tmp_name.append(n).append(".again");
-    const fs::path tmp = OldDir(backup) / tmp_name;
+    ManifestEntry e = *entry;
+    const fs::path tmp = AgainCopy(backup, n);
     ::unlink(tmp.c_str());
-    std::string sha;
-    if (int e = host::CopyFile(set_dir / n, tmp, trace, &sha))
-      return "cannot copy " + n + ": " + Errno(e);
-    if (int e = host::RenameFile(tmp, OldDir(backup) / n, trace)) {
-      ::unlink(tmp.c_str());
-      return "cannot copy " + n + ": " + Errno(e);
-    }
-    entry->sha256 = sha;
-    entry->size = fs::file_size(OldDir(backup) / n);
+    if (int er = host::CopyFile(set_dir / n, tmp, trace, &e.sha256))
+      return "cannot copy " + n + ": " + Errno(er);
+    e.size = fs::file_size(tmp);
     const auto target = host::LinkTarget(set_dir / n);
-    entry->link_target = target ? *target : std::string();
+    e.link_target = target ? *target : std::string();
+    again.push_back(std::move(e));
   }
+  if (again.empty()) return {};
   if (int e = host::SyncDir(OldDir(backup), trace)) return "cannot flush the copies: " + Errno(e);
+  for (const ManifestEntry& e : again)
+    for (ManifestEntry& m : manifest->files)
+      if (m.name == e.name) m = e;
   if (int e = host::WriteFileAtomically(backup / "manifest.txt", FormatManifest(*manifest), trace))
     return "cannot write the manifest: " + Errno(e);
+  for (const ManifestEntry& e : again)
+    if (int er = host::RenameFile(AgainCopy(backup, e.name), OldDir(backup) / e.name, trace))
+      return "cannot copy " + e.name + ": " + Errno(er);
+  if (int e = host::SyncDir(OldDir(backup), trace)) return "cannot flush the copies: " + Errno(e);
   return {};
+}
+
+void FinishBackingUpAgain(const fs::path& backup, HostTrace* trace) {
+  std::string text, error;
+  Manifest m;
+  if (!host::ReadSmallFile(backup / "manifest.txt", &text) || !ParseManifest(text, &m, &error))
+    return;
+  for (const ManifestEntry& e : m.files) {
+    const fs::path tmp = AgainCopy(backup, e.name);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(tmp, ec))) continue;
+    std::uint64_t size = 0;
+    int err = 0;
+    if (!host::IsLink(tmp) && host::Sha256OfFile(tmp, &size, &err) == e.sha256)
+      host::RenameFile(tmp, OldDir(backup) / e.name, trace);  // the manifest names it already
+    else
+      host::RemoveFile(tmp, trace);  // made before the manifest named it: not needed
+  }
 }
 
 RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,

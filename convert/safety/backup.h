@@ -138,6 +138,9 @@ std::string SetAside(const std::filesystem::path& set_dir, std::string_view set_
 std::string BackUpAgain(const std::filesystem::path& set_dir, const std::filesystem::path& backup,
                         Manifest* manifest, const std::vector<std::string>& names,
                         HostTrace* trace);
+// Finishes what a BackUpAgain stopped between its manifest and its copies left: a new
+// copy the manifest names takes its place, one it does not name is removed.
+void FinishBackingUpAgain(const std::filesystem::path& backup, HostTrace* trace);
 
 struct RestoreResult {
   std::string error;                 // "" when the set was put back

@@ -304,6 +304,7 @@ bool SafeRun::Retry() {
   // what it did is undone and the set is converted afresh. Only what it did: a file it
   // wrote that has changed since is someone's work, and an old file it never reached
   // that has changed since is the user's newer data.
+  FinishBackingUpAgain(backup_, m.dos.trace);
   Manifest manifest;
   std::string bad = CheckBackup(backup_, &manifest);
   if (!bad.empty())
@@ -654,6 +655,7 @@ int RestoreSet(const fs::path& dir, const std::string& name, std::FILE* out, std
                  folder.c_str());
     return 0;
   }
+  FinishBackingUpAgain(backup, trace);
   Manifest manifest;
   const std::string bad = CheckBackup(backup, &manifest);
   if (!bad.empty()) {

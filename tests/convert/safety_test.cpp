@@ -560,6 +560,38 @@ TEST(SafeConversion, ARetryOrRestoreCutShortGoesOnFromWhereItWas) {
   }
 }
 
+// An old file the user changed after a run stopped is backed up again by the retry; a
+// retry stopped after the manifest names the new copy but before the copy took its place
+// is finished by the next one.
+TEST(SafeConversion, ABackupMadeAgainAndCutShortIsFinished) {
+  ScratchDir d;
+  testing::WriteFiles(d.path(), Sample());
+  const Fault fault{.at_op = 0, .file = "ACME.PRK", .code = doserr::kDiskReadError, .critical = -1};
+  ASSERT_EQ(Convert(d.path(), "ACME", nullptr, &fault).status, 1);
+  Snapshot edited = Sample();
+  edited["ACME.BUD"][40] ^= 0x20;  // the budgets, which the run only reads
+  testing::WriteFiles(d.path(), {{"ACME.BUD", edited.at("ACME.BUD")}});
+  // What BackUpAgain had done when it stopped: the new copy beside the old one and the
+  // manifest naming it.
+  const fs::path backup = BackupFolder(d.path(), "ACME");
+  testing::WriteFiles(backup / "old", {{".ACME.BUD.again", edited.at("ACME.BUD")}});
+  Manifest m;
+  std::string error;
+  ASSERT_TRUE(ParseManifest(testing::ReadText(backup / "manifest.txt"), &m, &error)) << error;
+  for (ManifestEntry& e : m.files)
+    if (e.name == "ACME.BUD") e.sha256 = host::Sha256Of(edited.at("ACME.BUD"));
+  testing::WriteFiles(backup, {{"manifest.txt", FormatManifest(m)}});
+
+  const Result r = Convert(d.path(), "ACME");
+  EXPECT_EQ(r.status, 0) << (r.errors.empty() ? r.screen : r.errors[0]);
+  EXPECT_EQ(testing::ReadText(backup / "old/ACME.BUD"), edited.at("ACME.BUD"));
+  EXPECT_FALSE(fs::exists(backup / "old/.ACME.BUD.again"));
+  ScratchDir clean;
+  testing::WriteFiles(clean.path(), edited);
+  ASSERT_EQ(Convert(clean.path(), "ACME").status, 0);
+  EXPECT_EQ(TopFiles(d.path()), TopFiles(clean.path()));
+}
+
 // The tax tables belong to every set of the directory: a restore puts back what this
 // run replaced, unless another conversion has written them since.
 TEST(SafeConversion, RestoreKeepsSharedFilesThatAnotherConversionWrote) {
