@@ -17,6 +17,7 @@
 #include "common/real6.h"
 #include "convert/gl/gl_layouts.h"
 #include "csv_reader.h"
+#include "json_reader.h"
 #include "support/converted_set.h"
 #include "support/dir_snapshot.h"
 #include "support/run_program.h"
@@ -73,6 +74,30 @@ std::map<std::int32_t, std::int64_t> ExpectedAccountTotals(const fs::path& set_d
     if (row.at("STATUS") != "0" && row.at("STATUS") != "9") continue;
     const std::int64_t cents = std::stoll(row.at("AMOUNT"));
     totals[std::stoi(row.at("ACCOUNT_NO"))] += row.at("DR_CR") == "D" ? cents : -cents;
+  }
+  // A set converted by the program has the reconciliation's trial balance (its old side
+  // from the backup): each account's debits less its credits there are the same totals,
+  // so that what the readers print is held to the trial balance.
+  const fs::path old_side = set_dir / "ACME.orv-backup" / "old";
+  if (!fs::is_directory(old_side)) return totals;
+  const ProgramRun report = Orvdump({"--summary", "--format", "json", "--before",
+                                     old_side.string(), "--after", set_dir.string(), "ACME"},
+                                    set_dir);
+  EXPECT_EQ(report.exit_code, 0) << report.out.substr(0, 2000);
+  std::map<std::int32_t, std::int64_t> trial;
+  const Json tb = ParseJson(report.out)["proof"]["trial_balance"];
+  for (const Json& a : tb.items) {
+    const std::int64_t net = std::stoll(a["new_debits"].text) - std::stoll(a["new_credits"].text);
+    if (net != 0) trial[std::stoi(a["account"].text)] = net;
+  }
+  for (const auto& [number, cents] : totals)
+    if (cents != 0 && number != 0) {
+      EXPECT_EQ(trial.count(number) ? trial.at(number) : 0, cents)
+          << "the trial balance and the lines of account " << number;
+    }
+  for (const auto& [number, net] : trial) {
+    EXPECT_EQ(totals.count(number) ? totals.at(number) : 0, net)
+        << "the lines and the trial balance of account " << number;
   }
   return totals;
 }
