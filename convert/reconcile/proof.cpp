@@ -66,7 +66,8 @@ std::string DateText(std::int32_t n) {
   if (n < 0) return "none";
   long y, m, d;
   CivilFromDays(n + kDay0, &y, &m, &d);
-  char buf[32];
+  // Room for any long the compiler cannot rule out (-Wformat-truncation).
+  char buf[72];
   std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld", y, m, d);
   return buf;
 }
