@@ -96,4 +96,39 @@ void AppendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
+std::string ValidUtf8(std::string_view bytes) {
+  std::string out;
+  while (!bytes.empty()) {
+    const std::size_t n = SequenceLength(bytes);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      bytes.remove_prefix(1);
+    } else {
+      out.append(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+    }
+  }
+  return out;
+}
+
+void AppendJsonName(std::string& out, std::string_view key, std::string_view name, bool spaced) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char* colon = spaced ? ": " : ":";
+  AppendJsonString(out, key);
+  out += colon;
+  AppendJsonString(out, name);
+  if (IsValidUtf8(name)) return;
+  out += spaced ? ", " : ",";
+  std::string bytes_key(key);
+  bytes_key += "_bytes";
+  AppendJsonString(out, bytes_key);
+  out += colon;
+  out += '"';
+  for (const char c : name) {
+    out += kHex[static_cast<unsigned char>(c) >> 4];
+    out += kHex[static_cast<unsigned char>(c) & 15];
+  }
+  out += '"';
+}
+
 }  // namespace orv

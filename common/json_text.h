@@ -19,4 +19,12 @@ void AppendJsonString(std::string& out, std::string_view bytes);
 // short, no overlong form, no surrogate (U+D800 to U+DFFF), nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 
+// The bytes as valid UTF-8 by the same rule: each byte outside a valid sequence as U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
+
+// Appends the member `"key":"name"` for a host name, and `,"key_bytes":"hex"` with its
+// exact bytes when it is not valid UTF-8; `spaced` puts a blank after each ':' and ','.
+void AppendJsonName(std::string& out, std::string_view key, std::string_view name,
+                    bool spaced = false);
+
 }  // namespace orv

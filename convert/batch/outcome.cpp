@@ -126,28 +126,6 @@ void PrintTable(const std::vector<SetOutcome>& sets, bool dry_run, std::FILE* ou
                  heading ? "" : "\n", not_started, not_started == 1 ? "set was" : "sets were");
 }
 
-namespace {
-
-// `"key": "name"`, and where the name is not valid UTF-8 also `"key_bytes": "hex"`
-// with its exact bytes.
-void AppendNameMembers(std::string& j, std::string_view key, std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  AppendJsonString(j, key);
-  j += ": ";
-  AppendJsonString(j, name);
-  if (IsValidUtf8(name)) return;
-  j += ", ";
-  AppendJsonString(j, std::string(key) + "_bytes");
-  j += ": \"";
-  for (const char c : name) {
-    j += kHex[static_cast<unsigned char>(c) >> 4];
-    j += kHex[static_cast<unsigned char>(c) & 15];
-  }
-  j += '"';
-}
-
-}  // namespace
-
 std::string SummaryJson(const std::vector<SetOutcome>& sets, bool dry_run) {
   std::string j = "{\"sets\": [";
   for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -158,9 +136,9 @@ std::string SummaryJson(const std::vector<SetOutcome>& sets, bool dry_run) {
     if (s.result == Result::kUnreadable)
       j += "\"name\": null";  // the folder's sets are not known
     else
-      AppendNameMembers(j, "name", s.name);
+      AppendJsonName(j, "name", s.name, true);
     j += ", ";
-    AppendNameMembers(j, "directory", s.directory.string());
+    AppendJsonName(j, "directory", s.directory.string(), true);
     j += ", \"result\": ";
     AppendJsonString(j, ResultWord(s.result));
     j += ", \"balanced\": ";

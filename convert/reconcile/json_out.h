@@ -1,22 +1,21 @@
 #pragma once
-// The JSON text of the reconciliation report. Every string goes through one function:
-// valid UTF-8 as it stands (escaped where JSON asks), each byte that is not part of a
-// valid UTF-8 sequence as U+FFFD. A host name (a folder, a file name) may hold such
-// bytes; the object that holds it then also gets the key with "_bytes" appended, whose
-// value is the name's exact bytes in lowercase hexadecimal, so that no name is lost.
+// The JSON text of the reconciliation report: every string through the programs' one
+// rule for JSON text (common/json_text.h): valid UTF-8 as it stands, each other byte as
+// U+FFFD, and a host name that is not valid UTF-8 also under the key with "_bytes"
+// appended, its exact bytes in lowercase hexadecimal, so that no name is lost.
 #include <string>
 #include <string_view>
 
+#include "common/json_text.h"
+
 namespace orv::reconcile {
 
-// Appends `bytes` as a JSON string with its quotes.
-void AppendJsonString(std::string& out, std::string_view bytes);
-// The bytes as valid UTF-8: each byte that is not part of a valid sequence as U+FFFD
-// (the same rule as AppendJsonString).
-std::string ValidUtf8(std::string_view bytes);
-// Whether `bytes` are valid UTF-8 throughout.
-bool IsValidUtf8(std::string_view bytes);
+using orv::AppendJsonString;
+using orv::IsValidUtf8;
+using orv::ValidUtf8;
 // Appends `"key":"name"`, and `,"key_bytes":"hex"` when the name is not valid UTF-8.
-void AppendHostName(std::string& out, std::string_view key, std::string_view name);
+inline void AppendHostName(std::string& out, std::string_view key, std::string_view name) {
+  AppendJsonName(out, key, name);
+}
 
 }  // namespace orv::reconcile

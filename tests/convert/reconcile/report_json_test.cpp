@@ -43,7 +43,7 @@ TEST(ReportJson, StringsAreUtf8WithEachStrayByteReplaced) {
       {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\"", false},  // overlong
       {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"", false},  // surrogate
       {"\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"", false},
-      {"say \"x\"\\\n\t\x7f", "\"say \\\"x\\\"\\\\\\u000a\\u0009\\u007f\"", true},
+      {"say \"x\"\\\n\t\x7f", "\"say \\\"x\\\"\\\\\\n\\t\x7f\"", true},
   };
   for (const auto& c : cases) {
     std::string out;
