@@ -300,7 +300,14 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
                                     ProveConfigsAndEmptyFiles};
   constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
   std::vector<Proof> parts(kCount);
-  InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); });
+  // A small set's groups one after the other: threads would cost more than they save.
+  std::uint64_t bytes = 0;
+  for (const auto& [ext, name] : files.new_files) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(files.new_dir / name, ec);
+    if (!ec) bytes += size;
+  }
+  InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); }, ThreadsFor(bytes));
   Proof proof;
   for (Proof& p : parts) {
     for (RecordCheck& f : p.files) proof.files.push_back(std::move(f));

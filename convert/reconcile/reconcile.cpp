@@ -233,6 +233,12 @@ void ReadOldFiles(const std::filesystem::path& dir, const std::string& set_name,
       if ((k && k->needs_chart) == second) now.push_back(i);
       if (second && k && k->needs_chart) parts[i].chart = set.chart;
     }
+    std::uint64_t bytes = 0;
+    for (const std::size_t i : now) {
+      std::error_code size_ec;
+      const auto size = std::filesystem::file_size(dir / names[i], size_ec);
+      if (!size_ec) bytes += size;
+    }
     InParallel(now.size(), [&](std::size_t j) {
       const std::size_t i = now[j];
       if (const Kind* k = FindKind(Side::Old, names[i], set_name)) {
@@ -241,7 +247,7 @@ void ReadOldFiles(const std::filesystem::path& dir, const std::string& set_name,
         side.files[i] = Uncounted(dir / names[i], FindKind(Side::New, names[i], set_name),
                                   "a new file: not counted on the old side");
       }
-    });
+    }, ThreadsFor(bytes));
     for (const std::size_t i : now) {
       // The budget's part holds a copy of the chart, which stays as it is.
       if (second) parts[i].chart = ChartAccounts{};
@@ -329,7 +335,9 @@ SideReport ReadNewSide(const std::filesystem::path& dir, const std::string& set_
       ReadPart(dir / *names[i], *kind, parts[i].size(), parts[i][jobs[j].part]);
     }
   };
-  InParallel(jobs.size(), read, kNewSideThreads);
+  std::uint64_t all_bytes = 0;
+  for (const Job& j : jobs) all_bytes += j.bytes;
+  InParallel(jobs.size(), read, ThreadsFor(all_bytes, kNewSideThreads));
   for (std::size_t i = 0; i < done.size(); ++i) {
     if (parts[i].size() < 2) continue;
     side.files[i] = PartsAgree(parts[i]) ? Reported(*names[i], *kinds[i], parts[i], nullptr)
