@@ -92,6 +92,20 @@ std::string NameText(const std::string& cp437) {
   return Cp437ToUtf8(s);
 }
 
+PartyLine& PartyRegister::Party(const std::string& number) {
+  if (last_ && last_->new_number == number) return *last_;
+  PartyLine& p = parties[number];
+  if (p.new_number.empty()) p.new_number = number;
+  last_ = &p;
+  return p;
+}
+
+std::string PartyRegister::Name(const std::string& number) const {
+  const auto it = numbers.name_of.find(number);
+  return std::string(kind_) + " " + NameText(number) +
+         (it == numbers.name_of.end() ? "" : " " + it->second);
+}
+
 std::string KeptNumber(std::int16_t number) {
   std::string k = std::to_string(number).substr(0, 6);
   if (number > 0) k.insert(0, 6 - k.size(), ' ');
@@ -307,7 +321,8 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
     const auto size = std::filesystem::file_size(files.new_dir / name, ec);
     if (!ec) bytes += size;
   }
-  InParallel(kCount, [&](std::size_t i) { kParts[i](files, parts[i]); }, ThreadsFor(bytes));
+  InParallel(
+      kCount, [&](std::size_t i) { kParts[i](files, parts[i]); }, ThreadsFor(bytes));
   Proof proof;
   for (Proof& p : parts) {
     for (RecordCheck& f : p.files) proof.files.push_back(std::move(f));

@@ -168,6 +168,20 @@ struct NumberPairs {
   // The new number a transaction of the old party must carry.
   std::string Expected(std::int16_t old_number) const;
 };
+// The vendors or the customers of a set as the proof meets them: the numbers read from
+// the master files, and each party's line by its new number.
+struct PartyRegister {
+  explicit PartyRegister(const char* kind) : kind_(kind) {}
+  NumberPairs numbers;
+  std::map<std::string, PartyLine> parties;  // by the new number
+  PartyLine& Party(const std::string& number);
+  // "vendor NUMBER NAME", or "customer ...".
+  std::string Name(const std::string& number) const;
+
+ private:
+  const char* kind_;
+  PartyLine* last_ = nullptr;  // the party asked for last (a batch's records share it)
+};
 // A record check's difference, written out when `expected` and `found` differ.
 class Comparer {
  public:

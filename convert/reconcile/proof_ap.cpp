@@ -91,24 +91,7 @@ std::string CheckNumberText(const Amount& cents) {
   return s.substr(0, 10);
 }
 
-struct Vendors {
-  NumberPairs numbers;
-  std::map<std::string, PartyLine> parties;  // by the new number
-  PartyLine& Party(const std::string& number) {
-    if (last_ && last_->new_number == number) return *last_;
-    PartyLine& p = parties[number];
-    if (p.new_number.empty()) p.new_number = number;
-    last_ = &p;
-    return p;
-  }
-  PartyLine* last_ = nullptr;  // the party asked for last (a batch's records share it)
-  std::string Name(const std::string& number) const {
-    const auto it = numbers.name_of.find(number);
-    return "vendor " + NameText(number) + (it == numbers.name_of.end() ? "" : " " + it->second);
-  }
-};
-
-void ProveVendors(const ProofFiles& files, Vendors& v, Proof& proof) {
+void ProveVendors(const ProofFiles& files, PartyRegister& v, Proof& proof) {
   const std::string old_name = files.Old(".APV"), new_name = files.New(".APA");
   RecordCheck check;
   check.old_file = old_name.empty() ? "vendors (.APV)" : old_name;
@@ -222,7 +205,7 @@ std::int32_t ConfigAccount(const ProofFiles& files) {
 
 Amount Side(R line) { return CentsOfReal6(rec::GetReal6(line, TransactionLine::AMOUNT)); }
 
-void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
+void ProveApTransactions(const ProofFiles& files, PartyRegister& v, Proof& proof) {
   const std::string old_name = files.Old(".APT"), new_name = files.New(".APT");
   RecordCheck check;
   check.old_file = old_name.empty() ? "A/P transactions (.APT)" : old_name;
@@ -456,7 +439,7 @@ void ProveApTransactions(const ProofFiles& files, Vendors& v, Proof& proof) {
 }  // namespace
 
 void ProveAp(const ProofFiles& files, Proof& proof) {
-  Vendors v;
+  PartyRegister v("vendor");
   ProveVendors(files, v, proof);
   ProveApTransactions(files, v, proof);
   PartyTable t;

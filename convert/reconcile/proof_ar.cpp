@@ -47,24 +47,7 @@ __int128 Hundredths(double v) { return static_cast<__int128>(std::llround(v * 10
 __int128 Hundredths(const Decimal& d) { return Hundredths(std::stod(DecimalText(d))); }
 __int128 Hundredths(const Real6& r) { return Hundredths(r.ToDouble()); }
 
-struct Customers {
-  NumberPairs numbers;
-  std::map<std::string, PartyLine> parties;  // by the new number
-  PartyLine& Party(const std::string& number) {
-    if (last_ && last_->new_number == number) return *last_;
-    PartyLine& p = parties[number];
-    if (p.new_number.empty()) p.new_number = number;
-    last_ = &p;
-    return p;
-  }
-  PartyLine* last_ = nullptr;  // the party asked for last (a batch's records share it)
-  std::string Name(const std::string& number) const {
-    const auto it = numbers.name_of.find(number);
-    return "customer " + NameText(number) + (it == numbers.name_of.end() ? "" : " " + it->second);
-  }
-};
-
-void ProveCustomers(const ProofFiles& files, Customers& c, Proof& proof) {
+void ProveCustomers(const ProofFiles& files, PartyRegister& c, Proof& proof) {
   const std::string old_name = files.Old(".CUS"), new_name = files.New(".ARA");
   RecordCheck check;
   check.old_file = old_name.empty() ? "customers (.CUS)" : old_name;
@@ -202,7 +185,7 @@ std::int32_t Repaired(int day, int month, int year) {
   return n;
 }
 
-void ProveArTransactions(const ProofFiles& files, Customers& c, Proof& proof) {
+void ProveArTransactions(const ProofFiles& files, PartyRegister& c, Proof& proof) {
   const std::string old_name = files.Old(".ART"), new_name = files.New(".ART");
   RecordCheck check;
   check.old_file = old_name.empty() ? "A/R transactions (.ART)" : old_name;
@@ -342,7 +325,7 @@ void ProveArTransactions(const ProofFiles& files, Customers& c, Proof& proof) {
 }  // namespace
 
 void ProveAr(const ProofFiles& files, Proof& proof) {
-  Customers c;
+  PartyRegister c("customer");
   ProveCustomers(files, c, proof);
   ProveArTransactions(files, c, proof);
   PartyTable t;

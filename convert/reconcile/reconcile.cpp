@@ -239,15 +239,18 @@ void ReadOldFiles(const std::filesystem::path& dir, const std::string& set_name,
       const auto size = std::filesystem::file_size(dir / names[i], size_ec);
       if (!size_ec) bytes += size;
     }
-    InParallel(now.size(), [&](std::size_t j) {
-      const std::size_t i = now[j];
-      if (const Kind* k = FindKind(Side::Old, names[i], set_name)) {
-        side.files[i] = ReadFile(dir / names[i], *k, &parts[i], stop);
-      } else {
-        side.files[i] = Uncounted(dir / names[i], FindKind(Side::New, names[i], set_name),
-                                  "a new file: not counted on the old side");
-      }
-    }, ThreadsFor(bytes));
+    InParallel(
+        now.size(),
+        [&](std::size_t j) {
+          const std::size_t i = now[j];
+          if (const Kind* k = FindKind(Side::Old, names[i], set_name)) {
+            side.files[i] = ReadFile(dir / names[i], *k, &parts[i], stop);
+          } else {
+            side.files[i] = Uncounted(dir / names[i], FindKind(Side::New, names[i], set_name),
+                                      "a new file: not counted on the old side");
+          }
+        },
+        ThreadsFor(bytes));
     for (const std::size_t i : now) {
       // The budget's part holds a copy of the chart, which stays as it is.
       if (second) parts[i].chart = ChartAccounts{};
