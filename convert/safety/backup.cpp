@@ -129,8 +129,7 @@ std::string FormatManifest(const Manifest& m) {
   out << "program " << m.program << "\n";
   out << "made " << m.made << "\n";
   if (m.journals_own) out << "journal own\n";
-  for (const ManifestEntry& e : m.files)
-  {
+  for (const ManifestEntry& e : m.files) {
     out << "file " << e.size << " " << e.sha256 << " " << (e.shared ? "shared" : "own") << " "
         << e.name << "\n";
     if (!e.link_target.empty()) out << "link " << HexOf(e.link_target) << "\n";
@@ -260,9 +259,8 @@ int AppendJournal(const fs::path& backup, std::string_view lines, HostTrace* tra
   if (trace && !trace->Note("write", p)) return errno;
   int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
-  const std::string_view text = lines;
   int e = 0;
-  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+  if (::write(fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
     e = errno ? errno : EIO;
   if (e == 0 &&
       ((trace && !trace->Note("fsync", p)) || ((!trace || trace->Syncs()) && ::fsync(fd) != 0)))
@@ -330,9 +328,9 @@ std::string CheckBackupFolder(const fs::path& backup) {
   for (const fs::path& p : {backup, OldDir(backup), backup / "manifest.txt", backup / "state",
                             backup / "journal.txt"}) {
     if (host::IsLink(p))
-      return p == backup ? backup.filename().string() + " is a symbolic link, not a folder"
-                         : (p.lexically_relative(backup.parent_path())).string() +
-                               " is a symbolic link";
+      return p == backup
+                 ? backup.filename().string() + " is a symbolic link, not a folder"
+                 : p.lexically_relative(backup.parent_path()).string() + " is a symbolic link";
   }
   return {};
 }
@@ -392,14 +390,18 @@ SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const
     const ManifestEntry* before = manifest.Find(n);
     const auto j = journal.files.find(n);
     const JournalEntry* rec = j == journal.files.end() ? nullptr : &j->second;
-    const bool shared = before ? before->shared : IsSharedFileName(n) && !IsSetFileName(n, manifest.set_name);
+    const bool shared =
+        before ? before->shared : IsSharedFileName(n) && !IsSetFileName(n, manifest.set_name);
+    // Shared files: only those the run changed.
+    if (shared && !rec) continue;
     const std::string sha = ShaNow(p);
     const bool exists = !sha.empty();
+    // What its copy holds, as it was: nothing to do.
+    const bool as_backed_up = before && exists && AsBackedUp(p, *before, sha);
     if (shared) {
-      // Shared files: only those the run changed, and only while they hold what it left.
-      if (!rec) continue;
-      if (before && exists && AsBackedUp(p, *before, sha)) continue;  // as it was
-      if (!before && !exists) continue;                               // made and removed by the run
+      // Only while they hold what the run left.
+      if (as_backed_up) continue;
+      if (!before && !exists) continue;  // made and removed by the run
       const bool ours = rec->kind == JournalKind::kChange ||
                         (rec->kind == JournalKind::kGone ? !exists : exists && sha == rec->sha256);
       if (ours)
@@ -411,12 +413,12 @@ SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const
     if (!manifest.journals_own) {
       // A backup of an earlier version: every own file is put back as the manifest has
       // it, and what it does not hold was made by the run.
-      if (before ? !(exists && AsBackedUp(p, *before, sha)) : exists) a.undo.push_back(n);
+      if (before ? !as_backed_up : exists) a.undo.push_back(n);
       continue;
     }
     // A file that holds what its copy holds is as the backup has it, whatever the journal
     // says: a retry or a restore cut short had put it back already.
-    if (rec && before && exists && AsBackedUp(p, *before, sha)) continue;
+    if (as_backed_up) continue;
     if (rec) {
       switch (rec->kind) {
         case JournalKind::kChange:  // the run was at it when it stopped
@@ -426,7 +428,7 @@ SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const
         case JournalKind::kKept:
           if (exists && sha != rec->sha256)
             a.users_work.push_back(n);
-          else if (!(before && exists && AsBackedUp(p, *before, sha)) && (before || exists))
+          else if (before || exists)
             a.undo.push_back(n);
           break;
         case JournalKind::kGone:
@@ -442,7 +444,7 @@ SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const
       // An old file the run never changed.
       if (!exists)
         a.undo.push_back(n);  // nothing is lost by putting it back
-      else if (!AsBackedUp(p, *before, sha))
+      else
         (done ? a.users_work : a.newer_old).push_back(n);
       continue;
     }
@@ -469,7 +471,8 @@ std::string SetAside(const fs::path& set_dir, std::string_view set_name,
   for (const std::string& n : names)
     if (int e = host::RenameFile(set_dir / n, dir / n, trace))
       return "cannot move " + n + " into " + dir.filename().string() + ": " + Errno(e);
-  if (int e = host::SyncDir(dir, trace)) return "cannot flush " + dir.filename().string() + ": " + Errno(e);
+  if (int e = host::SyncDir(dir, trace))
+    return "cannot flush " + dir.filename().string() + ": " + Errno(e);
   if (int e = host::SyncDir(set_dir, trace)) return "cannot flush the directory: " + Errno(e);
   return {};
 }
@@ -548,8 +551,8 @@ RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
       // bytes themselves, so that the set is back whatever happened to that file.
       std::uint64_t size = 0;
       int err = 0;
-      const fs::path led_to = e.link_target[0] == '/' ? fs::path(e.link_target)
-                                                      : set_dir / e.link_target;
+      const fs::path led_to =
+          e.link_target[0] == '/' ? fs::path(e.link_target) : set_dir / e.link_target;
       if (host::Sha256OfFile(led_to, &size, &err) == e.sha256) {
         if (int er = host::MakeLinkAtomically(e.link_target, to, trace)) {
           r.error = "cannot put back the link " + e.name + ": " + Errno(er);

@@ -251,9 +251,8 @@ bool SafeRun::Begin() {
       // What a restore that could not remove the folder left: the set is back.
       if (int e = RemoveBackupFolder(backup_, m.dos.trace))
         return Refuse("The old files of " + name + " were put back, but its backup folder " +
-                          backup_.filename().string() + " cannot be removed (" +
-                          std::strerror(e) + "); remove it, then run " + CalledAs(m) +
-                          " again. Nothing was changed.",
+                          backup_.filename().string() + " cannot be removed (" + std::strerror(e) +
+                          "); remove it, then run " + CalledAs(m) + " again. Nothing was changed.",
                       2);
       host::SyncDir(set_dir_, m.dos.trace);
     } else {
@@ -308,32 +307,32 @@ bool SafeRun::Retry() {
   Manifest manifest;
   std::string bad = CheckBackup(backup_, &manifest);
   if (!bad.empty())
-    return Refuse("The backup of " + name + " in " + backup_.filename().string() +
-                      " is damaged (" + bad + "). Nothing was changed.",
+    return Refuse("The backup of " + name + " in " + backup_.filename().string() + " is damaged (" +
+                      bad + "). Nothing was changed.",
                   2);
   const SetAssessment plan = AssessSet(set_dir_, manifest, ReadJournal(backup_), false);
   if (!plan.users_work.empty())
-    return Refuse(JoinNames(plan.users_work) +
-                      (plan.users_work.size() == 1 ? " has" : " have") +
-                      " changed since the last conversion of " + name +
-                      " wrote " + (plan.users_work.size() == 1 ? "it" : "them") +
+    return Refuse(JoinNames(plan.users_work) + (plan.users_work.size() == 1 ? " has" : " have") +
+                      " changed since the last conversion of " + name + " wrote " +
+                      (plan.users_work.size() == 1 ? "it" : "them") +
                       ", and may hold your work. Nothing was changed. To put the old files back "
-                      "and keep " + (plan.users_work.size() == 1 ? "that file" : "those files") +
-                      " aside, run " + CalledAs(m) + " --restore " + name + " --force.",
+                      "and keep " +
+                      (plan.users_work.size() == 1 ? "that file" : "those files") + " aside, run " +
+                      CalledAs(m) + " --restore " + name + " --force.",
                   2);
   RestoreResult r = RestoreFromBackup(set_dir_, backup_, manifest, plan, m.dos.trace);
   if (r.error.empty() && !plan.newer_old.empty())
     r.error = BackUpAgain(set_dir_, backup_, &manifest, plan.newer_old, m.dos.trace);
   if (!r.error.empty())
     return Refuse("The old files of " + name + " could not all be put back (" + r.error +
-                      "); run " + CalledAs(m) + " again, or " + CalledAs(m) + " --restore " +
-                      name + ".",
+                      "); run " + CalledAs(m) + " again, or " + CalledAs(m) + " --restore " + name +
+                      ".",
                   1);
   host::RemoveFile(backup_ / "journal.txt", m.dos.trace);
   for (const char* report : {"report.txt", "report.json", "report.html"})
     host::RemoveFile(backup_ / report, m.dos.trace);
   m.screen.WriteLnWrapped("The last conversion of " + name +
-                   " did not end; its old files were put back.");
+                          " did not end; its old files were put back.");
   for (const std::string& n : plan.newer_old)
     m.screen.WriteLnWrapped(n +
                             " has changed since; it is converted as it is now (backed up again).");
@@ -404,17 +403,18 @@ int SafeRun::JournalOwn(bool clean) {
   InParallel(
       names.size(),
       [&](std::size_t i) {
-    const fs::path p = set_dir_ / names[i];
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec))) {
-      lines[i] = "gone " + names[i] + "\n";
-      return;
-    }
-    std::uint64_t size = 0;
-    int err = 0;
-    const std::string sha = host::Sha256OfFile(p, &size, &err);
-    // A file that cannot be read is left as the run was at it.
-    if (!sha.empty()) lines[i] = (i < changed ? "wrote " : "kept ") + sha + " " + names[i] + "\n";
+        const fs::path p = set_dir_ / names[i];
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(p, ec))) {
+          lines[i] = "gone " + names[i] + "\n";
+          return;
+        }
+        std::uint64_t size = 0;
+        int err = 0;
+        const std::string sha = host::Sha256OfFile(p, &size, &err);
+        // A file that cannot be read is left as the run was at it.
+        if (!sha.empty())
+          lines[i] = (i < changed ? "wrote " : "kept ") + sha + " " + names[i] + "\n";
       },
       ThreadsFor(set_bytes_));
   std::string text;
@@ -488,20 +488,23 @@ std::string SafeRun::CureNote() const {
   for (const std::string& n : backed_names_) {
     std::error_code ec;
     const auto perms = fs::status(backup_ / "old" / n, ec).permissions();
-    constexpr auto kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (!ec && IsSetFileName(n, name) && (perms & kWrite) == fs::perms::none) read_only.push_back(n);
+    constexpr auto kWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (!ec && IsSetFileName(n, name) && (perms & kWrite) == fs::perms::none)
+      read_only.push_back(n);
   }
   if (!read_only.empty()) {
     const bool one = read_only.size() == 1;
-    why = JoinNames(read_only) + (one ? " is" : " are") + " read-only, so the conversion cannot replace " +
-          (one ? "it" : "them");
+    why = JoinNames(read_only) + (one ? " is" : " are") +
+          " read-only, so the conversion cannot replace " + (one ? "it" : "them");
     std::string chmod;
     for (const std::string& n : read_only) chmod += " " + n;
     mend = "make " + std::string(one ? "it" : "them") + " writable (chmod u+w" + chmod + ")";
   } else if (run_.FirstReportedCode == doserr::kFileNotFound) {
     std::string missing = run_.FirstReportedFile;
     // The employee file of the payroll transactions is made from the old one.
-    if (DosUpper(missing) == DosUpper(run_.SetFile(".PRA")) && !backed_names_.count(run_.SetFile(".PRA")))
+    if (DosUpper(missing) == DosUpper(run_.SetFile(".PRA")) &&
+        !backed_names_.count(run_.SetFile(".PRA")))
       missing = run_.SetFile(".EMP");
     if (missing.empty()) return {};
     why = "a file it needs, " + missing + ", is not in the set";
