@@ -541,9 +541,9 @@ void SafeRun::Finish() {
     return;
   }
   // The new files and the directory on disk before the state says done, so that after
-  // a power cut "done" never stands over files that are not there.
+  // a power cut "done" never stands over files that are not there. (What the flush
+  // before the old files went has reached the disk is not flushed again.)
   int e = m.dos.SyncWritten();
-  if (e == 0) e = host::SyncDir(set_dir_, m.dos.trace);
   bool balanced = false;
   if (e == 0) {
     // What the converted files hold is journaled while the report reads them: both only

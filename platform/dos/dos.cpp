@@ -291,20 +291,40 @@ bool Dos::MayChange(std::string_view op, const fs::path& p, const fs::path& to) 
     return false;
   }
   if (trace && !trace->Note(op, p, to)) return false;
+  // What the next flush of the written files has to reach (noted before the change: one
+  // that then fails costs a flush, never a missed one).
+  if (op == "write" || op == "create") unsynced_.insert(p);
+  if (op == "create" || op == "unlink" || op == "rename") unsynced_dirs_.insert(p.parent_path());
+  if (op == "rename") {
+    unsynced_dirs_.insert(to.parent_path());
+    if (unsynced_.erase(p)) unsynced_.insert(to);
+  }
   return true;
 }
 
 int Dos::SyncWritten() {
-  std::set<fs::path> dirs;
   int first = 0;
   for (const fs::path& p : written_) {
+    if (!unsynced_.count(p)) continue;  // flushed since it last changed
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (int e = host::SyncFile(p, trace); e != 0 && first == 0) first = e;
-    dirs.insert(p.parent_path());
+    const int e = host::SyncFile(p, trace);
+    if (e != 0) {
+      if (first == 0) first = e;
+      continue;
+    }
+    // A file still open with writes under way stays due: what it writes next is flushed
+    // by the next call.
+    const bool writing = std::any_of(open_files_.begin(), open_files_.end(), [&p](const RecordFile* f) {
+      return f->wrote_ && f->host_path_ == p;
+    });
+    if (!writing) unsynced_.erase(p);
   }
-  for (const fs::path& d : dirs)
-    if (int e = host::SyncDir(d, trace); e != 0 && first == 0) first = e;
+  for (auto d = unsynced_dirs_.begin(); d != unsynced_dirs_.end();) {
+    const int e = host::SyncDir(*d, trace);
+    if (e != 0 && first == 0) first = e;
+    d = e == 0 ? unsynced_dirs_.erase(d) : std::next(d);
+  }
   return first;
 }
 

@@ -141,7 +141,9 @@ class Dos {
   // The host files created or written through DOS since the start, as they are named
   // now (a rename moves the name, an erase drops it).
   const std::set<std::filesystem::path>& WrittenFiles() const { return written_; }
-  // Flushes every written file that still exists, then their folders; 0 or an errno.
+  // Flushes every written file that still exists and has changed since the last such
+  // flush, then each folder whose names changed since; 0 or an errno. A file or folder
+  // that could not be flushed is tried again by the next call.
   int SyncWritten();
 
  private:
@@ -238,6 +240,10 @@ class Dos {
   std::string current_name_;  // the DOS name of the operation under way
   std::string failed_name_;
   std::set<std::filesystem::path> written_;
+  // What SyncWritten has still to flush: files written or made, and folders whose
+  // names were added, removed or moved, since its last flush.
+  std::set<std::filesystem::path> unsynced_;
+  std::set<std::filesystem::path> unsynced_dirs_;
   std::vector<KeptFile> kept_;  // least recently closed first
   int watch_fd_ = -1;
   bool watch_failed_ = false;  // no watches can be had: reuses look at the path
