@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/guarded_io.h"
 #include "common/startup.h"
@@ -11,21 +12,20 @@ namespace orv {
 
 void EndOfRun(Run& run) {
   if (run.AbortFlag) return;
-  // What the converters wrote is on disk before any old file goes.
-  if (run.Safety) run.Safety->BeforeDeletingOld();
   // An old file that holds data is deleted only when its conversion went without any
-  // failure; the leftovers without data of their own go in any case.
+  // failure; the leftovers without data of their own go in any case. Last the
+  // start-up's marker: "ORV.TMP", or the name the third parameter gave it, which would
+  // otherwise stay behind.
+  std::vector<std::string> going;
   for (const char* ext : {".CUS", ".APK", ".PRK", ".EMP", ".TAX", ".APV", ".CHR", ".OLD", ".BAK"}) {
     const std::string e = ext;
-    if (e == ".OLD") {
-      DeleteOld(run);
-    } else if (e == ".APK" || e == ".BAK" || run.ConvertedOk.count(e)) {
-      DeleteIfExists(run, run.SetFile(ext));
-    }
+    if (e == ".OLD" ? OldMayGo(run) : e == ".APK" || e == ".BAK" || run.ConvertedOk.count(e))
+      going.push_back(run.SetFile(ext));
   }
-  // The start-up's marker: "ORV.TMP", or the name the third parameter gave it, which
-  // would otherwise stay behind.
-  DeleteIfExists(run, MarkerFileName(run.m));
+  going.push_back(MarkerFileName(run.m));
+  // What the converters wrote is on disk before any old file goes.
+  if (run.Safety) run.Safety->BeforeDeletingOld(going);
+  for (const std::string& name : going) DeleteIfExists(run, name);
 
   // Each but the last clears AbortFlag after it, so that one that fails does not keep
   // the others from being made.

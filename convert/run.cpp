@@ -21,9 +21,10 @@ void DeleteIfExists(Run& run, std::string_view name) {
   if (FileExists(run, name)) run.m.dos.Erase(name);
 }
 
+bool OldMayGo(const Run& run) { return run.Safety != nullptr || !run.OldHoldsUnconverted; }
+
 void DeleteOld(Run& run) {
-  if (run.Safety == nullptr && run.OldHoldsUnconverted) return;
-  DeleteIfExists(run, run.SetFile(".OLD"));
+  if (OldMayGo(run)) DeleteIfExists(run, run.SetFile(".OLD"));
 }
 
 void RunConverter(Run& run, void (*convert)(Run&), std::initializer_list<const char*> sources,

@@ -96,8 +96,9 @@ bool FileExists(Run& run, std::string_view name);
 // A plain DOS delete, only when the file exists; a failure stays pending.
 void DeleteIfExists(Run& run, std::string_view name);
 // Deletes the set's .OLD. Without a backup of the set, a .OLD that holds the only whole
-// copy of a failed conversion is kept.
+// copy of a failed conversion is kept (OldMayGo says which).
 void DeleteOld(Run& run);
+bool OldMayGo(const Run& run);
 
 // Runs one converter and records its outcome: `sources` are the old files (upper-case
 // extensions) whose data it converts or changes the new files of; `renames_to_old`

@@ -306,12 +306,13 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
   if (std::string e = CopyAll(set_dir, OldDir(partial), m.files, trace); !e.empty()) return e;
   StopIfAsked();
 
-  if (int e = host::WriteFileAtomically(partial / "manifest.txt", FormatManifest(m), trace))
+  // The folder's names are flushed once, with the state (the manifest's rename is in
+  // the same folder), and the copies' folder once.
+  if (int e = host::WriteFileAtomically(partial / "manifest.txt", FormatManifest(m), trace, false))
     return "cannot write the manifest: " + Errno(e);
   if (int e = WriteState(partial, SetState::kInProgress, m.made, trace))
     return "cannot write the state: " + Errno(e);
   if (int e = host::SyncDir(OldDir(partial), trace)) return "cannot flush the copies: " + Errno(e);
-  if (int e = host::SyncDir(partial, trace)) return "cannot flush the backup folder: " + Errno(e);
   if (int e = host::RenameFile(partial, final_dir, trace))
     return "cannot name the backup folder: " + Errno(e);
   guard.Keep();

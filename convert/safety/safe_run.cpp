@@ -464,9 +464,27 @@ void SafeRun::StopWritingOut(bool finish) {
   writing_out_.reset();
 }
 
-void SafeRun::BeforeDeletingOld() {
+void SafeRun::BeforeDeletingOld(const std::vector<std::string>& going) {
   StopWritingOut(true);
   run_.m.dos.SyncWritten();
+  if (!backed_up_) return;
+  // One append and one flush for all of them, where each delete would make its own.
+  std::string lines;
+  std::vector<std::string> names;
+  for (const std::string& dos_name : going) {
+    const auto p = run_.m.dos.HostPath(dos_name);
+    if (!p || p->parent_path() != set_dir_) continue;
+    const std::string n = p->filename().string();
+    std::error_code ec;
+    if (!IsSetFileName(n, run_.DataSetName) || !backed_names_.count(n) || own_changed_.count(n) ||
+        !fs::exists(fs::symlink_status(*p, ec)))
+      continue;
+    lines += "change " + n + "\n";
+    names.push_back(n);
+  }
+  // Not journaled, each is journaled at its delete as before (or the delete refused).
+  if (!lines.empty() && AppendJournal(backup_, lines, run_.m.dos.trace) == 0)
+    own_changed_.insert(names.begin(), names.end());
 }
 
 std::string SafeRun::RecoveryNote() const {
@@ -592,9 +610,10 @@ bool SafeRun::Reconcile() {
   reconcile::SideReport after = reconcile::ReadNewSideOfRun(set_dir_, run_.DataSetName, written);
   const reconcile::ReconcileResult result =
       reconcile::Assemble(old_side_->Take(), std::move(after));
+  // The backup folder is flushed once, with the state written after the report.
   const int e =
       reconcile::WriteReport(result, backup_, [&](const fs::path& p, std::string_view bytes) {
-        return host::WriteFileAtomically(p, bytes, m.dos.trace);
+        return host::WriteFileAtomically(p, bytes, m.dos.trace, false);
       });
   const fs::path report = backup_ / reconcile::kReportText;
   const fs::path shown = report.lexically_relative(set_dir_);

@@ -32,8 +32,10 @@ class SafeRun {
   // After each converter: what the shared files now hold, for a later restore; the
   // files written so far start on their way to the disk.
   void AfterConverter();
-  // Before the end of the run deletes old files: the new files are flushed.
-  void BeforeDeletingOld();
+  // Before the end of the run deletes the old files of DOS names `going` (those that
+  // exist): the new files are flushed, and the files the backup holds among them are
+  // journaled as changed, together.
+  void BeforeDeletingOld(const std::vector<std::string>& going);
   // At the end of the sequence: a clean run is flushed and marked done (status 0);
   // otherwise the set stays "in progress", with what the user can do (status 1).
   void Finish();

@@ -272,7 +272,7 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::st
   return e;
 }
 
-int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* trace) {
+int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* trace, bool sync_dir) {
   std::string tmp_name(1, '.');  // appended: g++ 12 -O3 warns on "." + string (-Wrestrict)
   tmp_name.append(p.filename().string()).append(".new");
   const fs::path tmp = p.parent_path() / tmp_name;
@@ -292,7 +292,7 @@ int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* tr
     ::unlink(tmp.c_str());
     return e;
   }
-  return SyncDir(p.parent_path(), trace);
+  return sync_dir ? SyncDir(p.parent_path(), trace) : 0;
 }
 
 int WriteIntoStream(const fs::path& p, std::string_view bytes) {

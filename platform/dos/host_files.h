@@ -67,8 +67,11 @@ int StartWriteOutSince(const std::filesystem::path& p, bool whole, WriteOutMark*
 int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, HostTrace* trace,
              std::string* sha256 = nullptr);
 // Writes `bytes` to a temporary file beside `p`, flushes it, renames it over `p` and
-// flushes the folder: `p` is always either its old or its new contents, whole.
-int WriteFileAtomically(const std::filesystem::path& p, std::string_view bytes, HostTrace* trace);
+// flushes the folder: `p` is always either its old or its new contents, whole. Without
+// `sync_dir` the folder is left for a later flush of it (several files renamed into one
+// folder, then one flush for all of them).
+int WriteFileAtomically(const std::filesystem::path& p, std::string_view bytes, HostTrace* trace,
+                        bool sync_dir = true);
 int RemoveFile(const std::filesystem::path& p, HostTrace* trace);
 // Writes `bytes` into `p` as it stands, for what is no regular file and must never be
 // replaced by one (a FIFO, a terminal, /dev/null, /dev/stdout): ENXIO for a FIFO that
