@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/drive_map.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/host_files.h"
 
@@ -26,27 +27,29 @@ namespace orv {
 
 class RecordFile;
 
-// Drive letters and the host directories they stand for. Read from the setting
-// ORV_DRIVES ("A=/path/to/floppy;C=/srv/dos", separators ';' or ','). A drive that
-// is not mapped does not exist. When the current directory lies under no mapped
-// drive, it becomes the current drive under the first free letter from C on.
-struct DriveMap {
-  std::map<char, std::filesystem::path> roots;
-  static DriveMap Parse(std::string_view setting);
-  static DriveMap FromEnvironment();
-};
-
 // A planned failure of a file operation, for tests of the error paths.
 struct Fault {
-  long at_op = 0;     // fail the Nth counted operation (1-based); 0: use `file`
-  std::string file;   // fail every operation on this DOS name (case-insensitive base name)
+  long at_op = 0;    // fail the Nth counted operation (1-based); 0: use `file`
+  std::string file;  // fail every operation on this DOS name (case-insensitive base name)
   std::uint16_t code = doserr::kAccessDenied;
-  int critical = -1;  // a DOS critical-error code to record beside it, or -1
+  int critical = -1;     // a DOS critical-error code to record beside it, or -1
   bool lasting = false;  // with at_op: every later operation fails too (a disk that died)
 };
 
 // The kinds of counted operation, for fault plans and the fault sweep's report.
-enum class DosOp { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kErase, kRename, kAttr, kMkDir, kChDir };
+enum class DosOp {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSeek,
+  kClose,
+  kErase,
+  kRename,
+  kAttr,
+  kMkDir,
+  kChDir
+};
 
 class Dos {
  public:
@@ -168,13 +171,13 @@ class Dos {
     bool writable = false;       // opened for reading and writing
     bool noted_written = false;  // its path is among written_
     HostFileId id;
-    nlink_t links = 1;     // the names the file had
-    int watch = -1;        // the kernel's watch on the file, or -1 (see ReadWatches)
-    int dir_watch = -1;    // the watch on its folder, or -1
-    std::uint64_t reaches = 0;          // see RecordFile::reaches_
-    std::vector<std::uint8_t> buffer;   // the record buffer's room, for the next open
-    int lease = -1;                     // its place among the leased handles, or -1 (see Lease)
-    unsigned lease_word = 0;            // the count of the kernel's word when it was leased
+    nlink_t links = 1;                 // the names the file had
+    int watch = -1;                    // the kernel's watch on the file, or -1 (see ReadWatches)
+    int dir_watch = -1;                // the watch on its folder, or -1
+    std::uint64_t reaches = 0;         // see RecordFile::reaches_
+    std::vector<std::uint8_t> buffer;  // the record buffer's room, for the next open
+    int lease = -1;                    // its place among the leased handles, or -1 (see Lease)
+    unsigned lease_word = 0;           // the count of the kernel's word when it was leased
     // Where in the file the buffer's bytes are; a kept buffer that is not empty holds the
     // file's bytes there (see Keep).
     std::uint64_t buffer_start = 0;
@@ -216,12 +219,14 @@ class Dos {
   bool Begin(DosOp op, std::string_view name);
   void Fail(const DosError& e);
   // Whether a change to the host file may be made (allow_change), noted in the trace.
-  bool MayChange(std::string_view op, const std::filesystem::path& p, const std::filesystem::path& to = {});
+  bool MayChange(std::string_view op, const std::filesystem::path& p,
+                 const std::filesystem::path& to = {});
   std::filesystem::path RootOf(char drive) const;
   // The drive's root of a DOS name and the parts below it, with the current directory
   // in front of a relative name and "." and ".." resolved; false for a drive that does
   // not exist or a path that climbs above its root.
-  bool PathParts(std::string_view dos_name, std::filesystem::path* root, std::vector<std::string>* parts) const;
+  bool PathParts(std::string_view dos_name, std::filesystem::path* root,
+                 std::vector<std::string>* parts) const;
   // The host path of a DOS name spelt as given. When every part of it exists with that
   // spelling, HostPath gives the same path.
   std::optional<std::filesystem::path> SpeltPath(std::string_view dos_name) const;
@@ -237,7 +242,7 @@ class Dos {
   long failures_ = 0;
   DosError attr_failure_{};
   std::vector<RecordFile*> open_files_;  // a few at a time
-  std::string current_name_;  // the DOS name of the operation under way
+  std::string current_name_;             // the DOS name of the operation under way
   std::string failed_name_;
   std::set<std::filesystem::path> written_;
   // What SyncWritten has still to flush: files written or made, and folders whose
@@ -252,131 +257,7 @@ class Dos {
   unsigned watch_word_seen_ = 0;  // the count of signals with word when last looked
 };
 
-// A file of fixed-size records numbered from 0, opened in DOS mode 2 (read and
-// write). Reads and writes go through a buffer; a program end of any kind flushes
-// it (Dos::CloseAll). Reads fill the buffer with a window that adapts to the access:
-// 64 KB from the start of the file, a single record after a seek away from the
-// buffered window, and twice the last window each time reading runs on past its end
-// (back up to 64 KB), so that passes over a file and single records fetched by number
-// both cost little.
-//
-// A DOS close flushes the buffer, so that the host file holds every record written,
-// but keeps the host handle for the next open of the same DOS name: files opened and
-// closed for every record (the employee file for each pay, the chart for each budget)
-// then cost no host open and close. The DOS close and the open stay operations of
-// their own, counted and open to planned faults; a reused handle counts as a new open
-// (the first write after it asks Dos::allow_change again). The handle is used only
-// while the name still names the same regular file with the same mode, owner and
-// links, so that a file deleted, replaced, linked, moved with its folder or made
-// read-only behind the program's back is opened afresh, or found missing, exactly as
-// a new open would. The kernel says so: a kept file and its folder are watched, and
-// its word arrives as a signal, so that a reuse without word costs no system call;
-// where no watch can be had, each reuse looks at the path. Reads go to the host file
-// itself, and a reused handle asks for the file's size when it is first needed, so that
-// changes made to the file from outside are seen as through a new handle; only a small
-// file that the kernel has leased to the program (no other program can open or shorten
-// it without the kernel asking for it back first) is read whole once and then read from
-// memory while the lease holds. Every write reaches the host file at the DOS close at the
-// latest, as without a kept handle. Only files
-// opened under their name as spelt, and not through a link, are kept, and a file with
-// execute rights only when it was opened for reading (no program can be started while
-// a handle is open on it for writing).
-class RecordFile {
- public:
-  explicit RecordFile(Dos& dos);
-  ~RecordFile();
-  RecordFile(const RecordFile&) = delete;
-  RecordFile& operator=(const RecordFile&) = delete;
-
-  void Assign(std::string_view name);  // cut to 79 characters
-  void Reset(std::uint16_t record_size);    // open an existing file
-  // Opens an existing file as Reset does (a read-only file is refused the same way), for
-  // a file the program only reads: the host file is opened for reading alone, so that
-  // another program's hold on it for reading is never broken, and a write fails with
-  // "File access denied".
-  void ResetOnlyReading(std::uint16_t record_size);
-  // Opens an existing file for reading only, as a text file is opened for input: a
-  // read-only file can be read; a write then fails with "File access denied".
-  void ResetForReading(std::uint16_t record_size);
-  void Rewrite(std::uint16_t record_size);  // create, truncating an existing file
-  void Read(void* record);                   // one record at the file position
-  void Write(const void* record);            // one record at the file position
-  void Seek(std::int32_t record);
-  std::int32_t FileSize();  // in whole records; 0 while a result is pending
-  // FileSize() >= records and FileSize() == records, answered where they can be from
-  // one read of the record `records` (which the next Read there then takes from the
-  // buffer) rather than by asking the host for the size.
-  bool HasRecords(std::int32_t records);
-  bool EndsAt(std::int32_t records);
-  // FileSize() >= records, for a write there: answered without asking the host when a
-  // read or write through this handle has shown the file to reach that far.
-  bool Reaches(std::int32_t records);
-  std::int32_t FilePos();
-  // At the end when the position has reached the size in whole records, and also
-  // when the file is not open or a result is pending.
-  bool Eof();
-  void Close();
-
-  bool IsOpen() const { return fd_ >= 0; }
-  const std::string& Name() const { return name_; }
-  std::uint16_t RecordSize() const { return record_size_; }
-
- private:
-  friend class Dos;
-  void Open(bool create, std::uint16_t record_size, bool read_only = false,
-            bool only_reading = false);
-  bool FlushBuffer();
-  void Release();
-  // Before the first write to a file that has other names as well (an old file whose
-  // backup is a link to it): the file is copied under its own name and the copy is
-  // written, so that the other names keep the bytes they had.
-  bool SplitFromOtherNames();
-
-  Dos& dos_;
-  std::string name_;
-  std::filesystem::path host_path_;  // what the open file is on the host
-  int fd_ = -1;
-  // Opened through a symbolic link: read where it points, but never written there.
-  bool via_link_ = false;
-  bool wrote_ = false;  // whether a write since the open has been allowed and noted
-  bool noted_written_ = false;  // host_path_ is among the Dos's written files
-  bool keepable_ = false;       // the handle may be kept after a DOS close
-  Dos::HostFileId id_;
-  nlink_t links_ = 1;    // the names the file had when it was opened
-  int watch_ = -1;       // the kept handle's watches (see Dos::Watch), carried while open
-  int dir_watch_ = -1;
-  std::uint16_t record_size_ = 128;
-  bool read_only_ = false;
-  std::uint64_t pos_ = 0;   // byte position
-  std::uint64_t size_ = 0;  // byte size, including buffered writes
-  // Whether size_ holds the host file's size; a reused handle asks for it only when it
-  // is needed (until then size_ is how far buffered writes reach).
-  bool size_known_ = true;
-  // How far the host file is known to reach: the size when it was last asked for, or
-  // further where a read got or a write put bytes since. A kept handle carries it to its
-  // next open, where only a write's question about the size trusts it: a read there
-  // still reads the file as it is now, and a read that finds the file shorter lowers it.
-  std::uint64_t reaches_ = 0;
-  int lease_ = -1;  // a kept handle's lease (see Dos::Lease), carried while open
-  unsigned lease_word_ = 0;
-  // For a leased handle: reads the whole file into the buffer, which later opens then
-  // read from; false when it is not leased, too large, or the lease has been asked back.
-  bool ReadWhole();
-  std::uint64_t Size();
-  // Reads the window at record `record` into the buffer for a question about the size;
-  // the bytes it got, or -1 when the buffer cannot take it now (the size is asked then).
-  long ReadForSize(std::int32_t record);
-  // Whether the buffer holds the whole record at byte `at`.
-  bool Holds(std::uint64_t at) const;
-  // Reads up to `want` bytes at byte `at` into the buffer, which then holds what was
-  // read; the bytes got. *failed when a read failed (errno tells how).
-  std::uint64_t Fill(std::uint64_t at, std::uint64_t want, bool* failed);
-  // One window of the file: bytes [buf_start_, buf_start_ + buf_.size()).
-  std::vector<std::uint8_t> buf_;
-  std::uint64_t buf_start_ = 0;
-  std::uint64_t dirty_lo_ = 0, dirty_hi_ = 0;  // dirty byte range, empty when equal
-  std::uint64_t read_ahead_ = 0;  // bytes the next fill of the buffer reads
-  bool sought_away_ = false;      // the last seek left the buffered window
-};
-
 }  // namespace orv
+
+// The record file is the file layer's other half: most users of Dos need both.
+#include "platform/dos/record_file.h"

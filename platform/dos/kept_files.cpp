@@ -1,0 +1,249 @@
+// The handles kept after DOS closes (see RecordFile), the kernel's watches on them and
+// the leases of the small ones. All of the file layer's process-wide state is here: the
+// count of the kernel's word and the table of leased handles, which the handler of
+// SIGIO (the one signal both come with) reads and writes.
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/host_calls.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+using dos_host::StatusOfPath;
+
+namespace {
+
+// The kernel's word on watched files comes as a signal, so that looking for it costs
+// nothing while there is none: the handler only counts, and each Dos reads its own
+// watches when the count has moved since it last looked.
+std::atomic<unsigned> g_watch_word{0};
+// The leased handles of every Dos, as the handle's number + 1 (0: a free place). The
+// kernel asks for a lease back with the same signal as the watches' word: the handler
+// counts the word first, so that a buffer trusted after the count was looked at was
+// still leased then, and then lets every lease go at once, so that the other program
+// never waits on this one.
+constexpr int kLeaseSlots = 16;
+std::atomic<int> g_leased[kLeaseSlots];
+extern "C" void OnWatchWord(int) {
+  const int saved_errno = errno;  // the code it interrupts may be about to read it
+  g_watch_word.fetch_add(1, std::memory_order_release);
+  for (std::atomic<int>& slot : g_leased) {
+    const int fd = slot.load(std::memory_order_acquire) - 1;
+    if (fd >= 0) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  }
+  errno = saved_errno;
+}
+
+bool SignalOnWord(int fd) {
+  static const bool handled = [] {
+    struct sigaction sa {};
+    sa.sa_handler = OnWatchWord;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(SIGIO, &sa, nullptr) == 0;
+  }();
+  if (!handled || ::fcntl(fd, F_SETOWN, ::getpid()) != 0) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+}
+
+}  // namespace
+
+unsigned dos_host::KernelWordCount() { return g_watch_word.load(std::memory_order_acquire); }
+
+void Dos::CloseKeptFiles() {
+  for (KeptFile& k : kept_) Forget(k);
+  kept_.clear();
+  // The folders' watches go too, and count as changed for a file still open that was
+  // kept under them: its next keep looks at it anew. Watches that end long before the
+  // end of the program cost nothing then (the kernel frees them in the background,
+  // where the end of the last of them would make the program's end wait for it).
+  if (watch_fd_ >= 0) {
+    for (const auto& [dir, watch] : dir_watches_) {
+      ::inotify_rm_watch(watch_fd_, watch);
+      changed_watches_.insert(watch);
+    }
+  }
+  dir_watches_.clear();
+}
+
+void Dos::Forget(KeptFile& k) {
+  Unlease(k.lease);
+  ::close(k.fd);
+  Unwatch(k.watch);
+}
+
+void Dos::Keep(KeptFile f) {
+  auto same = std::find_if(kept_.begin(), kept_.end(),
+                           [&f](const KeptFile& k) { return k.name == f.name; });
+  if (same != kept_.end()) {
+    Forget(*same);
+    kept_.erase(same);
+  } else if (kept_.size() == kKeptFiles) {
+    Forget(kept_.front());
+    kept_.erase(kept_.begin());
+  }
+  if (f.watch < 0) {
+    Watch(f);
+  } else if (watch_fd_ < 0 || Changed(f.watch, f.dir_watch)) {
+    // Changed while it was open (or the word was lost): the next open looks it up anew.
+    Forget(f);
+    return;
+  }
+  // The buffer's bytes stay the file's while the lease has held since they were read;
+  // a lease asked back (or none yet) is taken anew, and the buffer then starts empty.
+  if (f.lease < 0 || g_watch_word.load(std::memory_order_acquire) != f.lease_word) {
+    Unlease(f.lease);
+    if (f.watch >= 0 && f.reaches <= kLeasedBytes) Lease(f);
+    f.buffer.clear();
+  }
+  kept_.push_back(std::move(f));
+}
+
+void Dos::Lease(KeptFile& f) {
+  if (watch_fd_ < 0) return;  // the signal that asks for it back has no handler yet
+  int slot = 0;
+  for (int expected = 0; slot < kLeaseSlots; ++slot, expected = 0)
+    if (g_leased[slot].compare_exchange_strong(expected, f.fd + 1)) break;
+  if (slot == kLeaseSlots) return;
+  // Counted before the lease is taken: a lease asked back at once moves the count.
+  f.lease_word = g_watch_word.load(std::memory_order_acquire);
+  if (::fcntl(f.fd, F_SETLEASE, f.writable ? F_WRLCK : F_RDLCK) != 0) {
+    g_leased[slot].store(0, std::memory_order_release);
+    return;
+  }
+  f.lease = slot;
+}
+
+void Dos::Unlease(int& lease) {
+  if (lease < 0) return;
+  g_leased[lease].store(0, std::memory_order_release);
+  lease = -1;
+}
+
+bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st) {
+  auto it = std::find_if(kept_.begin(), kept_.end(),
+                         [name](const KeptFile& k) { return k.name == name; });
+  if (it == kept_.end()) return false;
+  // Taken out first: a look at the watches may close every kept handle.
+  *out = std::move(*it);
+  kept_.erase(it);
+  KeptFile& k = *out;
+  bool same = false;
+  if (k.watch >= 0) {
+    // No word from the kernel: the name still leads to this file, with its mode and
+    // owner. Its size is asked for when it is needed (st_size -1), since a write from
+    // outside may have changed it.
+    const unsigned word = g_watch_word.load(std::memory_order_acquire);
+    if (word != watch_word_seen_) {
+      watch_word_seen_ = word;
+      ReadWatches();
+    }
+    if (watch_fd_ >= 0 && !Changed(k.watch, k.dir_watch)) {
+      *st = {};
+      st->st_dev = k.id.dev;
+      st->st_ino = k.id.ino;
+      st->st_mode = k.id.mode;
+      st->st_uid = k.id.uid;
+      st->st_gid = k.id.gid;
+      st->st_nlink = k.links;
+      st->st_size = -1;
+      same = true;
+    }
+  } else {
+    // One status read of the path: the proof that opening the name now would open this
+    // same file.
+    same = StatusOfPath(k.path, st) == 0 && S_ISREG(st->st_mode) && HostFileId::Of(*st) == k.id;
+  }
+  if (same && (k.writable || !writable)) return true;
+  Forget(k);
+  return false;
+}
+
+void Dos::Watch(KeptFile& f) {
+  if (watch_failed_ || !watch_kept_files) return;
+  if (watch_fd_ < 0) {
+    watch_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch_fd_ < 0 || !SignalOnWord(watch_fd_)) {
+      StopWatching();
+      watch_failed_ = true;
+      return;
+    }
+  }
+  ReadWatches();
+  if (watch_fd_ < 0) return;
+  const fs::path dir = f.path.parent_path();
+  int dir_watch = -1;
+  auto it = dir_watches_.find(dir);
+  if (it != dir_watches_.end() && !changed_watches_.count(it->second)) {
+    dir_watch = it->second;
+  } else {
+    dir_watch =
+        ::inotify_add_watch(watch_fd_, dir.c_str(), IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR);
+    if (dir_watch < 0) return;
+    dir_watches_[dir] = dir_watch;
+  }
+  // A file that another name of it watches already goes without (its word would end
+  // with the other name's).
+  const int watch = ::inotify_add_watch(
+      watch_fd_, f.path.c_str(),
+      IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW | IN_MASK_CREATE);
+  if (watch < 0) return;
+  // The watch is on what the path names now: its word counts only when that is still
+  // the file of the handle.
+  struct stat st;
+  if (StatusOfPath(f.path, &st) != 0 || HostFileId::Of(st) != f.id) {
+    ::inotify_rm_watch(watch_fd_, watch);
+    return;
+  }
+  f.watch = watch;
+  f.dir_watch = dir_watch;
+}
+
+void Dos::Unwatch(int watch) {
+  if (watch < 0 || watch_fd_ < 0) return;
+  ::inotify_rm_watch(watch_fd_, watch);
+  changed_watches_.erase(watch);
+}
+
+void Dos::ReadWatches() {
+  if (watch_fd_ < 0) return;
+  alignas(struct inotify_event) char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(watch_fd_, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nothing more to tell
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+      const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+      if (e->mask & IN_Q_OVERFLOW) {
+        // Word was lost: nothing kept can be trusted any more, and reuses look at the
+        // path from now on.
+        CloseKeptFiles();
+        StopWatching();
+        watch_failed_ = true;
+        return;
+      }
+      changed_watches_.insert(e->wd);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+    }
+  }
+}
+
+void Dos::StopWatching() {
+  if (watch_fd_ >= 0) ::close(watch_fd_);
+  watch_fd_ = -1;
+  dir_watches_.clear();
+  changed_watches_.clear();
+}
+
+}  // namespace orv

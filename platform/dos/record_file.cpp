@@ -1,0 +1,465 @@
+#include "platform/dos/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/dos/host_calls.h"
+#include "platform/stop_signal.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::size_t kBufferBytes = 64 * 1024;
+}  // namespace
+
+using dos_host::Exists;
+using dos_host::IsReadOnly;
+using dos_host::KernelWordCount;
+using dos_host::OpenWithoutAccessTimes;
+using dos_host::SameIgnoringCase;
+using dos_host::SplitPath;
+using dos_host::StatusOfHandle;
+using dos_host::StatusOfPath;
+using dos_host::Upper;
+
+RecordFile::RecordFile(Dos& dos) : dos_(dos) {}
+
+RecordFile::~RecordFile() { Release(); }
+
+void RecordFile::Assign(std::string_view name) { name_.assign(name.substr(0, 79)); }
+
+void RecordFile::Release() {
+  if (fd_ < 0) return;
+  FlushBuffer();
+  Dos::Unlease(lease_);
+  ::close(fd_);
+  dos_.Unwatch(watch_);
+  watch_ = dir_watch_ = -1;
+  fd_ = -1;
+  buf_.clear();
+  std::erase(dos_.open_files_, this);
+}
+
+void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bool only_reading) {
+  if (!dos_.Begin(create ? DosOp::kCreate : DosOp::kOpen, name_)) return;
+  if (fd_ >= 0) Release();  // opening an open file closes it first
+  if (record_size == 0) return dos_.Fail({doserr::kFileNotAssigned});
+  if (name_.empty()) return dos_.Fail({doserr::kPathNotFound});
+  struct stat ost;
+  int fd = -1;
+  bool via_link = false;
+  bool keepable = false;  // opened under the name as spelt
+  bool noted_written = false;
+  int watch = -1, dir_watch = -1;  // a kept handle's watches
+  std::uint64_t reaches = 0;       // how far a kept handle knew the file to reach
+  int lease = -1;                  // a kept handle's lease
+  unsigned lease_word = 0;
+  bool buffer_true = false;  // a kept handle's buffer holds the file's bytes
+  std::uint64_t buffer_start = 0;
+  fs::path host;
+  if (create) {
+    dos_.CloseKeptFiles();
+    // A file is created anew, never truncated in place: an existing file (or a link
+    // of that name) is removed first, so that neither a link's target nor another
+    // name of the same file is ever overwritten.
+    auto p = dos_.HostPath(name_);
+    if (!p) return dos_.Fail({doserr::kPathNotFound});
+    struct stat st;
+    if (::lstat(p->c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st)))
+        return dos_.Fail({doserr::kAccessDenied});
+      if (!dos_.MayChange("unlink", *p)) return dos_.Fail(DosErrorOf(errno, true));
+      if (::unlink(p->c_str()) != 0) return dos_.Fail(DosErrorOf(errno, true));
+    }
+    if (!dos_.MayChange("create", *p)) return dos_.Fail(DosErrorOf(errno, true));
+    fd = OpenWithoutAccessTimes(p->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0666);
+    if (fd < 0) {
+      DosError e = DosErrorOf(errno, false);
+      if (errno == ENOENT) e.code = doserr::kPathNotFound;
+      return dos_.Fail(e);
+    }
+    StatusOfHandle(fd, &ost);
+    host = *p;
+    dos_.written_.insert(host);
+    noted_written = true;
+    keepable = dos_.SpeltPath(name_) == host;
+  } else {
+    const int flags = (read_only || only_reading ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    // Opens a path without following a link; a link is then opened where it points,
+    // for reading only.
+    auto open_at = [&](const fs::path& path) {
+      int f = OpenWithoutAccessTimes(path.c_str(), flags | O_NOFOLLOW, 0666, &dos_.on_wait, name_);
+      if (f < 0 && errno == ELOOP) {
+        f = OpenWithoutAccessTimes(path.c_str(), flags, 0666, &dos_.on_wait, name_);
+        via_link = f >= 0;
+      }
+      return f;
+    };
+    // The handle kept from the last DOS close of this name, while the name still leads
+    // to that file. Otherwise an existing file is opened first, under its name as
+    // spelt, and then looked at: that spares the lookups of the name on each open
+    // (files read and written record by record are opened very often). When the name
+    // as spelt opens, the case-insensitive resolution would have found that same file.
+    // Opening without truncating changes nothing, so a file that may not be opened is
+    // closed again; any failure to open is resolved and told apart below as before.
+    Dos::KeptFile kept;
+    if (dos_.TakeKept(name_, !read_only && !only_reading, &kept, &ost)) {
+      fd = kept.fd;
+      host.swap(kept.path);
+      noted_written = kept.noted_written;
+      keepable = true;
+      watch = kept.watch;
+      dir_watch = kept.dir_watch;
+      reaches = kept.reaches;
+      lease = kept.lease;
+      lease_word = kept.lease_word;
+      // Its room, so that a file opened for every record costs no allocation; and while
+      // the file has been leased since, its bytes.
+      buf_.swap(kept.buffer);
+      buffer_true = !buf_.empty() && KernelWordCount() == kept.lease_word;
+      buffer_start = kept.buffer_start;
+    } else if (auto spelt = dos_.SpeltPath(name_)) {
+      fd = open_at(*spelt);
+      host = *spelt;
+      if (fd >= 0) StatusOfHandle(fd, &ost);
+      keepable = fd >= 0;
+    }
+    if (fd >= 0) {
+      if (S_ISDIR(ost.st_mode) || (IsReadOnly(ost) && !read_only)) {
+        Dos::Unlease(lease);
+        ::close(fd);
+        dos_.Unwatch(watch);
+        return dos_.Fail({doserr::kAccessDenied});
+      }
+    }
+    if (fd < 0) {
+      auto p = dos_.HostPath(name_);
+      if (!p) return dos_.Fail({doserr::kPathNotFound});
+      struct stat st;
+      bool exists = ::stat(p->c_str(), &st) == 0;
+      if (exists && (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !read_only)))
+        return dos_.Fail({doserr::kAccessDenied});
+      if (!exists) {
+        struct stat dst;
+        bool dir_ok = ::stat(p->parent_path().c_str(), &dst) == 0 && S_ISDIR(dst.st_mode);
+        return dos_.Fail({dir_ok ? doserr::kFileNotFound : doserr::kPathNotFound});
+      }
+      via_link = false;
+      keepable = false;  // found by another spelling: a later open resolves the name again
+      fd = open_at(*p);
+      if (fd < 0) {
+        DosError e = DosErrorOf(errno, false);
+        if (errno == ENOENT) e.code = doserr::kPathNotFound;
+        return dos_.Fail(e);
+      }
+      StatusOfHandle(fd, &ost);
+      host = *p;
+    }
+  }
+  fd_ = fd;
+  host_path_.swap(host);
+  via_link_ = via_link;
+  wrote_ = false;
+  noted_written_ = noted_written;
+  keepable_ = keepable && !via_link;
+  id_ = Dos::HostFileId::Of(ost);
+  links_ = ost.st_nlink;
+  watch_ = watch;
+  dir_watch_ = dir_watch;
+  record_size_ = record_size;
+  read_only_ = read_only || only_reading;
+  pos_ = 0;
+  size_known_ = ost.st_size >= 0;
+  size_ = size_known_ ? static_cast<std::uint64_t>(ost.st_size) : 0;
+  reaches_ = size_known_ ? size_ : reaches;
+  lease_ = lease;
+  lease_word_ = lease_word;
+  if (buffer_true) {
+    buf_start_ = buffer_start;
+  } else {
+    buf_.clear();
+    buf_start_ = 0;
+  }
+  dirty_lo_ = dirty_hi_ = 0;
+  read_ahead_ = kBufferBytes;
+  sought_away_ = false;
+  dos_.open_files_.push_back(this);
+}
+
+void RecordFile::Reset(std::uint16_t record_size) { Open(false, record_size); }
+void RecordFile::ResetForReading(std::uint16_t record_size) { Open(false, record_size, true); }
+void RecordFile::ResetOnlyReading(std::uint16_t record_size) {
+  Open(false, record_size, false, true);
+}
+void RecordFile::Rewrite(std::uint16_t record_size) { Open(true, record_size); }
+
+bool RecordFile::FlushBuffer() {
+  if (dirty_hi_ <= dirty_lo_) return true;
+  const std::uint8_t* p = buf_.data() + (dirty_lo_ - buf_start_);
+  std::uint64_t off = dirty_lo_, left = dirty_hi_ - dirty_lo_;
+  dirty_lo_ = dirty_hi_ = 0;
+  while (left > 0) {
+    ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(off));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      dos_.Fail(n < 0 ? DosErrorOf(errno, true) : DosError{doserr::kDiskWriteError});
+      return false;
+    }
+    p += n;
+    off += static_cast<std::uint64_t>(n);
+    left -= static_cast<std::uint64_t>(n);
+  }
+  reaches_ = std::max(reaches_, off);
+  return true;
+}
+
+std::uint64_t RecordFile::Size() {
+  if (!size_known_) {
+    // The host file's end, or further where buffered writes reach.
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end >= 0) {
+      reaches_ = static_cast<std::uint64_t>(end);
+      size_ = std::max(size_, reaches_);
+    }
+    size_known_ = true;
+  }
+  return size_;
+}
+
+bool RecordFile::SplitFromOtherNames() {
+  // The copy is made beside the file under a hidden name and renamed over it; the
+  // handle then moves to the copy. Nothing is buffered for writing yet.
+  std::string copy_name(1, '.');
+  copy_name.append(host_path_.filename().string()).append(".split");
+  const fs::path copy = host_path_.parent_path() / copy_name;
+  ::unlink(copy.c_str());
+  int e = host::CopyFile(host_path_, copy, dos_.trace);
+  if (e == 0) e = host::RenameFile(copy, host_path_, dos_.trace);
+  int fd = -1;
+  struct stat st {};
+  if (e == 0) {
+    fd = OpenWithoutAccessTimes(host_path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666,
+                                &dos_.on_wait, name_);
+    if (fd < 0 || StatusOfHandle(fd, &st) != 0) e = errno;
+  }
+  if (e != 0) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(copy.c_str());
+    dos_.Fail(DosErrorOf(e, true));
+    return false;
+  }
+  Dos::Unlease(lease_);
+  ::close(fd_);
+  fd_ = fd;
+  // The old handle's watches were on the file that keeps the other names.
+  dos_.Unwatch(watch_);
+  watch_ = dir_watch_ = -1;
+  id_ = Dos::HostFileId::Of(st);
+  links_ = st.st_nlink;
+  return true;
+}
+
+void RecordFile::Read(void* record) {
+  if (!dos_.Begin(DosOp::kRead, name_)) return;
+  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  std::uint64_t rs = record_size_;
+  // A record held in the buffer is in the file; only another needs the file's size.
+  const bool held = Holds(pos_);
+  if (!held && pos_ + rs > Size()) return dos_.Fail({doserr::kDiskReadError});
+  if (!held) {
+    if (!FlushBuffer()) return;
+    // Reading on where the window ends doubles the window; a read after a seek away
+    // from it takes the one record.
+    if (!buf_.empty() && pos_ == buf_start_ + buf_.size())
+      read_ahead_ = std::min<std::uint64_t>(2 * read_ahead_, kBufferBytes);
+    else if (sought_away_)
+      read_ahead_ = rs;
+    sought_away_ = false;
+    std::uint64_t want =
+        std::min<std::uint64_t>(std::max<std::uint64_t>(read_ahead_, rs), size_ - pos_);
+    bool failed = false;
+    const std::uint64_t got = ReadWhole() && Holds(pos_) ? rs : Fill(pos_, want, &failed);
+    if (got < rs) {
+      DosError e = got == 0 && errno != 0 ? DosErrorOf(errno, false) : DosError{};
+      dos_.Fail(DosError{doserr::kDiskReadError, e.critical});
+      return;
+    }
+  }
+  std::memcpy(record, buf_.data() + (pos_ - buf_start_), rs);
+  pos_ += rs;
+}
+
+void RecordFile::Write(const void* record) {
+  if (!dos_.Begin(DosOp::kWrite, name_)) return;
+  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  if (read_only_ || via_link_) return dos_.Fail({doserr::kAccessDenied});
+  if (!wrote_) {
+    if (!dos_.MayChange("write", host_path_)) return dos_.Fail(DosErrorOf(errno, true));
+    if (links_ > 1 && !SplitFromOtherNames()) return;
+    wrote_ = true;
+    if (!noted_written_) dos_.written_.insert(host_path_);
+    noted_written_ = true;
+  }
+  std::uint64_t rs = record_size_;
+  // (A leased file read whole is written within its buffer.)
+  bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
+              pos_ + rs <= buf_start_ + std::max({kBufferBytes, rs, buf_.size()});
+  if (!fits) {
+    if (!FlushBuffer()) return;
+    buf_.clear();
+    buf_start_ = pos_;
+  }
+  std::uint64_t at = pos_ - buf_start_;
+  if (buf_.size() < at + rs) buf_.resize(at + rs);
+  std::memcpy(buf_.data() + at, record, rs);
+  if (dirty_hi_ <= dirty_lo_) {
+    dirty_lo_ = pos_;
+    dirty_hi_ = pos_ + rs;
+  } else {
+    dirty_lo_ = std::min(dirty_lo_, pos_);
+    dirty_hi_ = std::max(dirty_hi_, pos_ + rs);
+  }
+  pos_ += rs;
+  size_ = std::max(size_, pos_);
+}
+
+void RecordFile::Seek(std::int32_t record) {
+  if (!dos_.Begin(DosOp::kSeek, name_)) return;
+  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  if (record < 0) return dos_.Fail({doserr::kDiskReadError});
+  pos_ = static_cast<std::uint64_t>(record) * record_size_;
+  sought_away_ = pos_ < buf_start_ || pos_ > buf_start_ + buf_.size();
+}
+
+std::int32_t RecordFile::FileSize() {
+  if (dos_.pending_ != 0) return 0;
+  if (fd_ < 0) {
+    dos_.Fail({doserr::kFileNotOpen});
+    return 0;
+  }
+  return static_cast<std::int32_t>(Size() / record_size_);
+}
+
+long RecordFile::ReadForSize(std::int32_t record) {
+  if (size_known_ || dos_.pending_ != 0 || fd_ < 0 || record < 0 || dirty_hi_ > dirty_lo_)
+    return -1;
+  const std::uint64_t at = static_cast<std::uint64_t>(record) * record_size_;
+  if (Holds(at)) return static_cast<long>(record_size_);
+  if (ReadWhole()) {
+    sought_away_ = false;
+    return static_cast<long>(
+        at >= buf_.size() ? 0 : std::min<std::uint64_t>(record_size_, buf_.size() - at));
+  }
+  bool failed = false;
+  const std::uint64_t got = Fill(at, record_size_, &failed);
+  if (failed) {
+    buf_.clear();
+    return -1;
+  }
+  sought_away_ = false;
+  return static_cast<long>(got);
+}
+
+bool RecordFile::ReadWhole() {
+  if (lease_ < 0 || dirty_hi_ > dirty_lo_ || KernelWordCount() != lease_word_) return false;
+  const std::uint64_t size = Size();
+  if (size == 0 || size > Dos::kLeasedBytes) return false;
+  bool failed = false;
+  if (Fill(0, size, &failed) == size) return true;
+  buf_.clear();
+  buf_start_ = 0;
+  return false;
+}
+
+bool RecordFile::Holds(std::uint64_t at) const {
+  return at >= buf_start_ && at + record_size_ <= buf_start_ + buf_.size();
+}
+
+std::uint64_t RecordFile::Fill(std::uint64_t at, std::uint64_t want, bool* failed) {
+  buf_.resize(want);
+  buf_start_ = at;
+  std::uint64_t got = 0;
+  while (got < want) {
+    ssize_t n = ::pread(fd_, buf_.data() + got, want - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) *failed = true;
+    if (n <= 0) break;
+    got += static_cast<std::uint64_t>(n);
+  }
+  buf_.resize(got);
+  // What was read is there; a read that got less than it asked for found the end.
+  if (got > 0) reaches_ = std::max(reaches_, at + got);
+  if (got < want && !*failed) reaches_ = at + got;
+  return got;
+}
+
+bool RecordFile::HasRecords(std::int32_t records) {
+  // A whole or part record read at `records` proves the file reaches that far.
+  if (records > 0 && ReadForSize(records) > 0) return true;
+  return FileSize() >= records;
+}
+
+bool RecordFile::Reaches(std::int32_t records) {
+  if (dos_.pending_ == 0 && fd_ >= 0 && records >= 0 &&
+      static_cast<std::uint64_t>(records) * record_size_ <= std::max(reaches_, size_))
+    return true;
+  return FileSize() >= records;
+}
+
+bool RecordFile::EndsAt(std::int32_t records) {
+  // A whole record there: the file goes on; a part of one: it ends in that record.
+  const long got = ReadForSize(records);
+  if (got > 0) return got < static_cast<long>(record_size_);
+  return FileSize() == records;
+}
+
+std::int32_t RecordFile::FilePos() {
+  if (dos_.pending_ != 0) return 0;
+  if (fd_ < 0) {
+    dos_.Fail({doserr::kFileNotOpen});
+    return 0;
+  }
+  return static_cast<std::int32_t>(pos_ / record_size_);
+}
+
+bool RecordFile::Eof() {
+  if (dos_.pending_ != 0 || fd_ < 0) return true;
+  return pos_ / record_size_ >= Size() / record_size_;
+}
+
+void RecordFile::Close() {
+  if (!dos_.Begin(DosOp::kClose, name_)) return;
+  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  const bool ok = FlushBuffer();
+  const int fd = fd_;
+  fd_ = -1;
+  std::erase(dos_.open_files_, this);
+  // A program cannot be started while a handle is open on it for writing: the handle of
+  // a file that may be a program (an archive on the distribution disks) is kept only
+  // when it was opened for reading.
+  if (ok && keepable_ && (read_only_ || (id_.mode & 0111) == 0)) {
+    dos_.Keep({name_, std::move(host_path_), fd, !read_only_, noted_written_, id_, links_, watch_,
+               dir_watch_, reaches_, std::move(buf_), lease_, lease_word_, buf_start_});
+    buf_ = {};
+    watch_ = dir_watch_ = lease_ = -1;
+    return;
+  }
+  buf_.clear();
+  Dos::Unlease(lease_);
+  dos_.Unwatch(watch_);
+  watch_ = dir_watch_ = -1;
+  int r = ::close(fd);
+  int e = errno;
+  if (ok && r != 0) dos_.Fail(DosErrorOf(e, true));
+}
+
+}  // namespace orv
