@@ -138,6 +138,12 @@ class Dos {
   WaitNotice on_wait;
   // When set, notes every host change and flush in order (tests of the durable order).
   HostTrace* trace = nullptr;
+  // Whether a DOS close keeps the host handle for the next open of the name (see
+  // RecordFile): the kept layer. Without, every DOS close closes the host file and every
+  // open opens it, the plain layer; the files, the screen and the results are the same.
+  // The setting ORV_KEEP_FILES=0 starts a program with the plain layer.
+  bool keep_files = KeepFilesByDefault();
+  static bool KeepFilesByDefault();
   // Whether kept handles are watched by the kernel (see RecordFile); without, each
   // reuse looks at the file's path. For tests of both ways.
   bool watch_kept_files = true;

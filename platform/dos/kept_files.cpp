@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_calls.h"
@@ -58,6 +60,11 @@ bool SignalOnWord(int fd) {
 }
 
 }  // namespace
+
+bool Dos::KeepFilesByDefault() {
+  const char* v = std::getenv("ORV_KEEP_FILES");
+  return v == nullptr || std::string_view(v) != "0";
+}
 
 unsigned dos_host::KernelWordCount() { return g_watch_word.load(std::memory_order_acquire); }
 

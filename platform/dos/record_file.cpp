@@ -170,7 +170,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
   via_link_ = via_link;
   wrote_ = false;
   noted_written_ = noted_written;
-  keepable_ = keepable && !via_link;
+  keepable_ = keepable && !via_link && dos_.keep_files;
   id_ = Dos::HostFileId::Of(ost);
   links_ = ost.st_nlink;
   watch_ = watch;

@@ -262,35 +262,41 @@ Bytes ReadFirst(Dos& dos, const std::string& name) {
   return r;
 }
 
+// (And the plain layer, which keeps nothing, closes the host file at each DOS close; the
+// rest is the same.)
 TEST(KeptHandles, ADosCloseKeepsTheHostHandleForTheNextOpenOfTheName) {
-  ScratchDir d;
-  d.Write("ACME.PRA", Bytes(8, 1));
-  Dos dos(DriveMap{}, d.path());
-  std::vector<DosOp> ops;
-  dos.op_log = &ops;
-  const int before = OpenHostFiles();
-  RecordFile f(dos);
-  for (int i = 0; i < 3; ++i) {
-    f.Assign("ACME.PRA");
-    f.Reset(4);
-    f.Seek(1);
-    Bytes r(4, static_cast<std::uint8_t>(10 + i));
-    f.Write(r.data());
-    f.Close();
-    ASSERT_EQ(dos.IoResult(), 0);
-    // The record is in the host file as soon as the file is closed, and the handle is
-    // kept: one host file stays open, however often the name is opened again.
-    Bytes want(8, 1);
-    std::fill(want.begin() + 4, want.end(), static_cast<std::uint8_t>(10 + i));
-    EXPECT_EQ(d.Read("ACME.PRA"), want) << i;
-    EXPECT_EQ(OpenHostFiles(), before + 1) << i;
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "plain");
+    ScratchDir d;
+    d.Write("ACME.PRA", Bytes(8, 1));
+    Dos dos(DriveMap{}, d.path());
+    dos.keep_files = keep;
+    std::vector<DosOp> ops;
+    dos.op_log = &ops;
+    const int before = OpenHostFiles();
+    RecordFile f(dos);
+    for (int i = 0; i < 3; ++i) {
+      f.Assign("ACME.PRA");
+      f.Reset(4);
+      f.Seek(1);
+      Bytes r(4, static_cast<std::uint8_t>(10 + i));
+      f.Write(r.data());
+      f.Close();
+      ASSERT_EQ(dos.IoResult(), 0);
+      // The record is in the host file as soon as the file is closed, and the handle is
+      // kept: one host file stays open, however often the name is opened again.
+      Bytes want(8, 1);
+      std::fill(want.begin() + 4, want.end(), static_cast<std::uint8_t>(10 + i));
+      EXPECT_EQ(d.Read("ACME.PRA"), want) << i;
+      EXPECT_EQ(OpenHostFiles(), before + (keep ? 1 : 0)) << i;
+    }
+    // The DOS opens and closes are operations of their own, as without a kept handle.
+    EXPECT_EQ(ops, (std::vector<DosOp>{DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose,
+                                       DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose,
+                                       DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose}));
+    dos.CloseAll();  // the end of the program
+    EXPECT_EQ(OpenHostFiles(), before);
   }
-  // The DOS opens and closes are operations of their own, as without a kept handle.
-  EXPECT_EQ(ops, (std::vector<DosOp>{DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose,
-                                     DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose,
-                                     DosOp::kOpen, DosOp::kSeek, DosOp::kWrite, DosOp::kClose}));
-  dos.CloseAll();  // the end of the program
-  EXPECT_EQ(OpenHostFiles(), before);
 }
 
 // Whatever happens to a file between a DOS close and the next open, the open finds
@@ -615,6 +621,7 @@ TEST(KeptHandles, ChangesToNamesChildProgramsAndTheEndCloseThem) {
     d.Write("ACME.PRA", Bytes(4, 1));
     d.Write("OTHER.DAT", Bytes(4, 2));
     Dos dos(DriveMap{}, d.path());
+    dos.keep_files = true;  // what is kept (also where the setting keeps nothing)
     TestConsole con;
     Machine m(con, dos);
     ReadFirst(dos, "ACME.PRA");
