@@ -581,9 +581,7 @@ RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
   for (const ManifestEntry& e : manifest.files) {
     // A run stopped while it copied an old file before writing it leaves that copy
     // under a hidden name (see RecordFile): it goes too.
-    std::string split(1, '.');
-    split.append(e.name).append(".split");
-    ::unlink((set_dir / split).c_str());
+    ::unlink((set_dir / host::SplitCopyName(e.name)).c_str());
   }
   for (const std::string& n : assessment.undo) {
     if (const ManifestEntry* e = manifest.Find(n)) {

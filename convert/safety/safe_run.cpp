@@ -192,7 +192,7 @@ SafeRun::SafeRun(Run& run) : run_(run) {
 
 SafeRun::~SafeRun() {
   Dos& dos = run_.m.dos;
-  dos.allow_change = nullptr;
+  if (dos.changes == &guard_) dos.changes = nullptr;
   if (run_.Safety == this) run_.Safety = nullptr;
   // The reading of the backup ends before the lock that keeps the backup in place goes.
   old_side_.reset();
@@ -225,7 +225,7 @@ bool SafeRun::Begin() {
     return Refuse("\"" + name + "\" cannot be a data set's name: " + why + ".", 2);
   if (set_dir_.empty()) return Refuse("The current directory cannot be found.", 2);
   // Until the backup is on disk, nothing of the set may change.
-  m.dos.allow_change = [this](const fs::path& p) { return OnChange(p); };
+  m.dos.changes = &guard_;
   run_.Safety = this;
 
   lock_fd_ = LockDirectory(set_dir_);
@@ -466,7 +466,7 @@ void SafeRun::StopWritingOut(bool finish) {
 
 void SafeRun::BeforeDeletingOld(const std::vector<std::string>& going) {
   StopWritingOut(true);
-  run_.m.dos.SyncWritten();
+  written_.Sync(run_.m.dos);
   if (!backed_up_) return;
   // One append and one flush for all of them, where each delete would make its own.
   std::string lines;
@@ -561,7 +561,7 @@ void SafeRun::Finish() {
   // The new files and the directory on disk before the state says done, so that after
   // a power cut "done" never stands over files that are not there. (What the flush
   // before the old files went has reached the disk is not flushed again.)
-  int e = m.dos.SyncWritten();
+  int e = written_.Sync(m.dos);
   bool balanced = false;
   if (e == 0) {
     // What the converted files hold is journaled while the report reads them: both only
@@ -601,7 +601,7 @@ bool SafeRun::Reconcile() {
   Machine& m = run_.m;
   // The new files this run wrote and left: only these count on the new side.
   std::vector<std::string> written;
-  for (const fs::path& p : m.dos.WrittenFiles()) {
+  for (const fs::path& p : written_.Files()) {
     std::error_code ec;
     if (p.parent_path() == set_dir_ && fs::is_regular_file(p, ec))
       written.push_back(p.filename().string());

@@ -10,11 +10,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/reconcile/old_side_reader.h"
 #include "convert/run.h"
 #include "convert/safety/backup.h"
+#include "platform/dos/host_changes.h"
 
 namespace orv {
 
@@ -55,7 +57,8 @@ class SafeRun {
   // The set is "in progress": the last run's work undone, for a conversion afresh.
   bool Retry();
   // Journals what the files of the set the run changed hold now (and, after a clean
-  // run, the rest of the set's files), then that the journal is complete; 0 or the errno of its write.
+  // run, the rest of the set's files), then that the journal is complete; 0 or the errno of its
+  // write.
   int JournalOwn(bool clean);
   bool OnChange(const std::filesystem::path& p);
   void JournalShared();
@@ -69,7 +72,28 @@ class SafeRun {
   // run wrote, into the backup folder; whether every check balances.
   bool Reconcile();
 
+  // What the file layer asks and tells about each change it makes to a host file (see
+  // Dos::changes): a change is allowed as OnChange says, and the files written are
+  // listed for the flushes of the durable order.
+  class Guard final : public HostChanges {
+   public:
+    explicit Guard(SafeRun& safe) : safe_(safe) {}
+    bool Allow(std::string_view, const std::filesystem::path& p,
+               const std::filesystem::path& to) override {
+      return safe_.OnChange(p) && (to.empty() || safe_.OnChange(to));
+    }
+    void Done(std::string_view op, const std::filesystem::path& p,
+              const std::filesystem::path& to) override {
+      safe_.written_.Done(op, p, to);
+    }
+
+   private:
+    SafeRun& safe_;
+  };
+
   Run& run_;
+  Guard guard_{*this};
+  WrittenFiles written_;
   std::filesystem::path set_dir_;
   std::filesystem::path backup_;
   int lock_fd_ = -1;

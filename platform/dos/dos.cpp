@@ -113,46 +113,21 @@ bool Dos::Begin(DosOp op, std::string_view name) {
 }
 
 bool Dos::MayChange(std::string_view op, const fs::path& p, const fs::path& to) {
-  if (allow_change && (!allow_change(p) || (!to.empty() && !allow_change(to)))) {
+  if (changes && !changes->Allow(op, p, to)) {
     errno = EACCES;
     return false;
   }
   if (trace && !trace->Note(op, p, to)) return false;
-  // What the next flush of the written files has to reach (noted before the change: one
-  // that then fails costs a flush, never a missed one).
-  if (op == "write" || op == "create") unsynced_.insert(p);
-  if (op == "create" || op == "unlink" || op == "rename") unsynced_dirs_.insert(p.parent_path());
-  if (op == "rename") {
-    unsynced_dirs_.insert(to.parent_path());
-    if (unsynced_.erase(p)) unsynced_.insert(to);
-  }
   return true;
 }
 
-int Dos::SyncWritten() {
-  int first = 0;
-  for (const fs::path& p : written_) {
-    if (!unsynced_.count(p)) continue;  // flushed since it last changed
-    struct stat st;
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const int e = host::SyncFile(p, trace);
-    if (e != 0) {
-      if (first == 0) first = e;
-      continue;
-    }
-    // A file still open with writes under way stays due: what it writes next is flushed
-    // by the next call.
-    const bool writing =
-        std::any_of(open_files_.begin(), open_files_.end(),
-                    [&p](const RecordFile* f) { return f->wrote_ && f->host_path_ == p; });
-    if (!writing) unsynced_.erase(p);
-  }
-  for (auto d = unsynced_dirs_.begin(); d != unsynced_dirs_.end();) {
-    const int e = host::SyncDir(*d, trace);
-    if (e != 0 && first == 0) first = e;
-    d = e == 0 ? unsynced_dirs_.erase(d) : std::next(d);
-  }
-  return first;
+void Dos::Changed(std::string_view op, const fs::path& p, const fs::path& to) {
+  if (changes) changes->Done(op, p, to);
+}
+
+bool Dos::WritingTo(const fs::path& p) const {
+  return std::any_of(open_files_.begin(), open_files_.end(),
+                     [&p](const RecordFile* f) { return f->wrote_ && f->host_path_ == p; });
 }
 
 fs::path Dos::RootOf(char drive) const {
@@ -283,7 +258,7 @@ void Dos::Erase(std::string_view name) {
     return Fail({doserr::kAccessDenied});
   if (!MayChange("unlink", *p)) return Fail(DosErrorOf(errno, true));
   if (::unlink(p->c_str()) != 0) return Fail(DosErrorOf(errno, true));
-  written_.erase(*p);
+  Changed("unlink", *p);
 }
 
 void Dos::Rename(std::string_view from, std::string_view to) {
@@ -305,7 +280,7 @@ void Dos::Rename(std::string_view from, std::string_view to) {
   if (Exists(*b) && !(fs::equivalent(*a, *b, same_ec))) return Fail({doserr::kAccessDenied});
   if (!MayChange("rename", *a, *b)) return Fail(DosErrorOf(errno, true));
   if (::rename(a->c_str(), b->c_str()) != 0) return Fail(DosErrorOf(errno, true));
-  if (written_.erase(*a)) written_.insert(*b);
+  Changed("rename", *a, *b);
 }
 
 void Dos::MkDir(std::string_view name) {

@@ -21,6 +21,7 @@
 
 #include "platform/dos/drive_map.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/host_changes.h"
 #include "platform/dos/host_files.h"
 
 namespace orv {
@@ -127,11 +128,14 @@ class Dos {
   const std::string& LastFailedName() const { return failed_name_; }
 
   // Changes to host files. Every create, truncation, first write after an open, erase
-  // and rename asks `allow_change` first (when set) with the host path it is about to
-  // change; a refusal makes the operation fail with "File access denied". The data
-  // safety of the conversion uses it to see the shared files a run replaces, and to
-  // make sure that nothing changes before the old files are backed up.
-  std::function<bool(const std::filesystem::path&)> allow_change;
+  // and rename asks `changes` first (when set) with the host path it is about to change,
+  // and tells it when the change is made; a refusal makes the operation fail with "File
+  // access denied". The data safety of the conversion installs its own, to see the
+  // shared files a run replaces, to make sure that nothing changes before the old files
+  // are backed up, and to know what to flush.
+  HostChanges* changes = nullptr;
+  // Whether a record file is open on the host file `p` with writes since its open.
+  bool WritingTo(const std::filesystem::path& p) const;
   // Told when an open has waited for another program to let go of the file (its DOS
   // name, true) for a while, and again when the wait is over (false).
   using WaitNotice = std::function<void(std::string_view name, bool waiting)>;
@@ -147,13 +151,6 @@ class Dos {
   // Whether kept handles are watched by the kernel (see RecordFile); without, each
   // reuse looks at the file's path. For tests of both ways.
   bool watch_kept_files = true;
-  // The host files created or written through DOS since the start, as they are named
-  // now (a rename moves the name, an erase drops it).
-  const std::set<std::filesystem::path>& WrittenFiles() const { return written_; }
-  // Flushes every written file that still exists and has changed since the last such
-  // flush, then each folder whose names changed since; 0 or an errno. A file or folder
-  // that could not be flushed is tried again by the next call.
-  int SyncWritten();
 
  private:
   friend class RecordFile;
@@ -174,8 +171,7 @@ class Dos {
     std::string name;  // the DOS name, as spelt when it was opened
     std::filesystem::path path;
     int fd = -1;
-    bool writable = false;       // opened for reading and writing
-    bool noted_written = false;  // its path is among written_
+    bool writable = false;  // opened for reading and writing
     HostFileId id;
     nlink_t links = 1;                 // the names the file had
     int watch = -1;                    // the kernel's watch on the file, or -1 (see ReadWatches)
@@ -224,9 +220,12 @@ class Dos {
   // when a result is pending or a planned fault hits it.
   bool Begin(DosOp op, std::string_view name);
   void Fail(const DosError& e);
-  // Whether a change to the host file may be made (allow_change), noted in the trace.
+  // Whether a change to the host file may be made (`changes`), noted in the trace; and
+  // that it has been made.
   bool MayChange(std::string_view op, const std::filesystem::path& p,
                  const std::filesystem::path& to = {});
+  void Changed(std::string_view op, const std::filesystem::path& p,
+               const std::filesystem::path& to = {});
   std::filesystem::path RootOf(char drive) const;
   // The drive's root of a DOS name and the parts below it, with the current directory
   // in front of a relative name and "." and ".." resolved; false for a drive that does
@@ -250,11 +249,6 @@ class Dos {
   std::vector<RecordFile*> open_files_;  // a few at a time
   std::string current_name_;             // the DOS name of the operation under way
   std::string failed_name_;
-  std::set<std::filesystem::path> written_;
-  // What SyncWritten has still to flush: files written or made, and folders whose
-  // names were added, removed or moved, since its last flush.
-  std::set<std::filesystem::path> unsynced_;
-  std::set<std::filesystem::path> unsynced_dirs_;
   std::vector<KeptFile> kept_;  // least recently closed first
   int watch_fd_ = -1;
   bool watch_failed_ = false;  // no watches can be had: reuses look at the path

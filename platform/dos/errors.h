@@ -14,7 +14,8 @@ inline constexpr std::uint16_t kInvalidHandle = 6;
 inline constexpr std::uint16_t kNotEnoughMemory = 8;
 inline constexpr std::uint16_t kInvalidDrive = 15;
 inline constexpr std::uint16_t kNotSameDevice = 17;
-inline constexpr std::uint16_t kWriteProtect = 19;  // DOS error beside a write-protect critical error
+inline constexpr std::uint16_t kWriteProtect =
+    19;  // DOS error beside a write-protect critical error
 inline constexpr std::uint16_t kDiskReadError = 100;
 inline constexpr std::uint16_t kDiskWriteError = 101;
 inline constexpr std::uint16_t kFileNotAssigned = 102;

@@ -272,10 +272,20 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::st
   return e;
 }
 
-int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* trace, bool sync_dir) {
-  std::string tmp_name(1, '.');  // appended: g++ 12 -O3 warns on "." + string (-Wrestrict)
-  tmp_name.append(p.filename().string()).append(".new");
-  const fs::path tmp = p.parent_path() / tmp_name;
+namespace {
+std::string Hidden(std::string_view name, std::string_view ending) {
+  std::string hidden(1, '.');  // appended: g++ 12 -O3 warns on "." + string (-Wrestrict)
+  hidden.append(name).append(ending);
+  return hidden;
+}
+}  // namespace
+
+std::string SplitCopyName(std::string_view name) { return Hidden(name, ".split"); }
+std::string NewContentsName(std::string_view name) { return Hidden(name, ".new"); }
+
+int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* trace,
+                        bool sync_dir) {
+  const fs::path tmp = p.parent_path() / NewContentsName(p.filename().string());
   ::unlink(tmp.c_str());
   if (!Note(trace, "write", tmp)) return errno;
   int e = 0;

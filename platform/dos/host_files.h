@@ -37,6 +37,12 @@ struct HostTrace {
 
 namespace host {
 
+// The hidden names beside a file `name`: its copy while it is split from the other names
+// it has before its first write (".NAME.split"), and the new contents of a file written
+// whole before they are renamed over it (".NAME.new"). A stop can leave either behind.
+std::string SplitCopyName(std::string_view name);
+std::string NewContentsName(std::string_view name);
+
 // Each returns 0 or the errno of the failure.
 int SyncFile(const std::filesystem::path& p, HostTrace* trace);
 int SyncDir(const std::filesystem::path& dir, HostTrace* trace);
@@ -92,8 +98,7 @@ std::string Sha256Of(std::string_view bytes);
 // What a symbolic link points to; nothing when `p` is no link (or cannot be read).
 std::optional<std::string> LinkTarget(const std::filesystem::path& p);
 // Makes `p` a symbolic link to `target`: made beside it and renamed over whatever `p` is.
-int MakeLinkAtomically(const std::string& target, const std::filesystem::path& p,
-                       HostTrace* trace);
+int MakeLinkAtomically(const std::string& target, const std::filesystem::path& p, HostTrace* trace);
 // Whether `p` is itself a symbolic link.
 bool IsLink(const std::filesystem::path& p);
 

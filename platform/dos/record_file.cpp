@@ -56,8 +56,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
   struct stat ost;
   int fd = -1;
   bool via_link = false;
-  bool keepable = false;  // opened under the name as spelt
-  bool noted_written = false;
+  bool keepable = false;           // opened under the name as spelt
   int watch = -1, dir_watch = -1;  // a kept handle's watches
   std::uint64_t reaches = 0;       // how far a kept handle knew the file to reach
   int lease = -1;                  // a kept handle's lease
@@ -78,6 +77,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
         return dos_.Fail({doserr::kAccessDenied});
       if (!dos_.MayChange("unlink", *p)) return dos_.Fail(DosErrorOf(errno, true));
       if (::unlink(p->c_str()) != 0) return dos_.Fail(DosErrorOf(errno, true));
+      dos_.Changed("unlink", *p);
     }
     if (!dos_.MayChange("create", *p)) return dos_.Fail(DosErrorOf(errno, true));
     fd = OpenWithoutAccessTimes(p->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -89,8 +89,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
     }
     StatusOfHandle(fd, &ost);
     host = *p;
-    dos_.written_.insert(host);
-    noted_written = true;
+    dos_.Changed("create", host);
     keepable = dos_.SpeltPath(name_) == host;
   } else {
     const int flags = (read_only || only_reading ? O_RDONLY : O_RDWR) | O_CLOEXEC;
@@ -115,7 +114,6 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
     if (dos_.TakeKept(name_, !read_only && !only_reading, &kept, &ost)) {
       fd = kept.fd;
       host.swap(kept.path);
-      noted_written = kept.noted_written;
       keepable = true;
       watch = kept.watch;
       dir_watch = kept.dir_watch;
@@ -169,7 +167,6 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
   host_path_.swap(host);
   via_link_ = via_link;
   wrote_ = false;
-  noted_written_ = noted_written;
   keepable_ = keepable && !via_link && dos_.keep_files;
   id_ = Dos::HostFileId::Of(ost);
   links_ = ost.st_nlink;
@@ -238,9 +235,8 @@ std::uint64_t RecordFile::Size() {
 bool RecordFile::SplitFromOtherNames() {
   // The copy is made beside the file under a hidden name and renamed over it; the
   // handle then moves to the copy. Nothing is buffered for writing yet.
-  std::string copy_name(1, '.');
-  copy_name.append(host_path_.filename().string()).append(".split");
-  const fs::path copy = host_path_.parent_path() / copy_name;
+  const fs::path copy =
+      host_path_.parent_path() / host::SplitCopyName(host_path_.filename().string());
   ::unlink(copy.c_str());
   int e = host::CopyFile(host_path_, copy, dos_.trace);
   if (e == 0) e = host::RenameFile(copy, host_path_, dos_.trace);
@@ -306,8 +302,7 @@ void RecordFile::Write(const void* record) {
     if (!dos_.MayChange("write", host_path_)) return dos_.Fail(DosErrorOf(errno, true));
     if (links_ > 1 && !SplitFromOtherNames()) return;
     wrote_ = true;
-    if (!noted_written_) dos_.written_.insert(host_path_);
-    noted_written_ = true;
+    dos_.Changed("write", host_path_);
   }
   std::uint64_t rs = record_size_;
   // (A leased file read whole is written within its buffer.)
@@ -447,8 +442,8 @@ void RecordFile::Close() {
   // a file that may be a program (an archive on the distribution disks) is kept only
   // when it was opened for reading.
   if (ok && keepable_ && (read_only_ || (id_.mode & 0111) == 0)) {
-    dos_.Keep({name_, std::move(host_path_), fd, !read_only_, noted_written_, id_, links_, watch_,
-               dir_watch_, reaches_, std::move(buf_), lease_, lease_word_, buf_start_});
+    dos_.Keep({name_, std::move(host_path_), fd, !read_only_, id_, links_, watch_, dir_watch_,
+               reaches_, std::move(buf_), lease_, lease_word_, buf_start_});
     buf_ = {};
     watch_ = dir_watch_ = lease_ = -1;
     return;

@@ -98,9 +98,8 @@ class RecordFile {
   int fd_ = -1;
   // Opened through a symbolic link: read where it points, but never written there.
   bool via_link_ = false;
-  bool wrote_ = false;          // whether a write since the open has been allowed and noted
-  bool noted_written_ = false;  // host_path_ is among the Dos's written files
-  bool keepable_ = false;       // the handle may be kept after a DOS close
+  bool wrote_ = false;     // whether a write since the open has been allowed and noted
+  bool keepable_ = false;  // the handle may be kept after a DOS close
   Dos::HostFileId id_;
   nlink_t links_ = 1;  // the names the file had when it was opened
   int watch_ = -1;     // the kept handle's watches (see Dos::Watch), carried while open

@@ -676,16 +676,88 @@ TEST(RecordFileIo, ReadsLeaveTheAccessTime) {
   EXPECT_EQ(st.st_atim.tv_sec, 1000000);
 }
 
+// The flush of the written files reaches what changed since the last flush, and only
+// that: a file written again, a file made, the folder whose names changed; a file still
+// open with writes is due again at the next flush.
+TEST(WrittenFiles, AFlushReachesWhatChangedSinceTheLastOne) {
+  ScratchDir d;
+  Dos dos(DriveMap{}, d.path());
+  struct Lister final : HostChanges {
+    WrittenFiles written;
+    bool Allow(std::string_view, const std::filesystem::path&,
+               const std::filesystem::path&) override {
+      return true;
+    }
+    void Done(std::string_view op, const std::filesystem::path& p,
+              const std::filesystem::path& to) override {
+      written.Done(op, p, to);
+    }
+  } lister;
+  dos.changes = &lister;
+  HostTrace trace;
+  dos.trace = &trace;
+  auto write = [&dos](const char* name, bool create) {
+    RecordFile f(dos);
+    f.Assign(name);
+    if (create) {
+      f.Rewrite(4);
+    } else {
+      f.Reset(4);
+    }
+    f.Write(Bytes(4, 3).data());
+    f.Close();
+  };
+  auto flushes = [&] {
+    trace.ops.clear();
+    EXPECT_EQ(lister.written.Sync(dos), 0);
+    std::vector<std::string> got;
+    for (const std::string& op : trace.ops)
+      if (op.rfind("fsync", 0) == 0) got.push_back(op);
+    return got;
+  };
+  const std::string a = (d / "A.DAT").string(), b = (d / "B.DAT").string(), dir = d.path().string();
+  write("A.DAT", true);
+  write("B.DAT", true);
+  ASSERT_EQ(dos.IoResult(), 0);
+  EXPECT_EQ(flushes(), (std::vector<std::string>{"fsync " + a, "fsync " + b, "fsyncdir " + dir}));
+  EXPECT_EQ(flushes(), std::vector<std::string>{});
+  write("B.DAT", false);
+  EXPECT_EQ(flushes(), std::vector<std::string>{"fsync " + b});
+  dos.Rename("A.DAT", "C.DAT");
+  EXPECT_EQ(flushes(), std::vector<std::string>{"fsyncdir " + dir});
+  RecordFile open(dos);
+  open.Assign("C.DAT");
+  open.Reset(4);
+  open.Write(Bytes(4, 4).data());
+  const std::string c = (d / "C.DAT").string();
+  EXPECT_EQ(flushes(), std::vector<std::string>{"fsync " + c});
+  open.Close();
+  EXPECT_EQ(flushes(), std::vector<std::string>{"fsync " + c});
+  EXPECT_EQ(flushes(), std::vector<std::string>{});
+  dos.changes = nullptr;
+}
+
 // A reused handle is a new open for the fault plans and for the data safety's hooks.
 TEST(KeptHandles, FaultsAndTheSafetyHooksSeeEveryOpen) {
   ScratchDir d;
   d.Write("ACME.PRA", Bytes(8, 1));
   Dos dos(DriveMap{}, d.path());
-  std::vector<std::filesystem::path> asked;
-  dos.allow_change = [&asked](const std::filesystem::path& p) {
-    asked.push_back(p);
-    return true;
-  };
+  // Asks are noted, and answered as `allow` says; what is done is listed.
+  struct Watcher final : HostChanges {
+    std::vector<std::filesystem::path> asked;
+    bool allow = true;
+    WrittenFiles written;
+    bool Allow(std::string_view, const std::filesystem::path& p,
+               const std::filesystem::path&) override {
+      asked.push_back(p);
+      return allow;
+    }
+    void Done(std::string_view op, const std::filesystem::path& p,
+              const std::filesystem::path& to) override {
+      written.Done(op, p, to);
+    }
+  } watcher;
+  dos.changes = &watcher;
   HostTrace trace;
   dos.trace = &trace;
   auto write_twice = [&dos] {
@@ -701,20 +773,20 @@ TEST(KeptHandles, FaultsAndTheSafetyHooksSeeEveryOpen) {
   ASSERT_EQ(dos.IoResult(), 0);
   const std::filesystem::path pra = d / "ACME.PRA";
   // Asked and noted before the first write after each open.
-  EXPECT_EQ(asked, (std::vector<std::filesystem::path>{pra, pra}));
+  EXPECT_EQ(watcher.asked, (std::vector<std::filesystem::path>{pra, pra}));
   EXPECT_EQ(trace.ops,
             (std::vector<std::string>{"write " + pra.string(), "write " + pra.string()}));
-  EXPECT_EQ(dos.WrittenFiles(), std::set<std::filesystem::path>{pra});
+  EXPECT_EQ(watcher.written.Files(), std::set<std::filesystem::path>{pra});
 
   // A refusal after a reuse fails the write as it fails without one.
-  dos.allow_change = [](const std::filesystem::path&) { return false; };
+  watcher.allow = false;
   RecordFile f(dos);
   f.Assign("ACME.PRA");
   f.Reset(4);
   f.Write(Bytes(4, 7).data());
   EXPECT_EQ(dos.IoResult(), doserr::kAccessDenied);
   f.Close();
-  dos.allow_change = nullptr;
+  dos.changes = nullptr;
 
   // A planned failure of the open or of the close hits a reused handle as any other.
   dos.InjectFault(

@@ -1,0 +1,60 @@
+#include <sys/stat.h>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/host_changes.h"
+#include "platform/dos/host_files.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+void WrittenFiles::Done(std::string_view op, const fs::path& p, const fs::path& to) {
+  if (op == "write") {
+    // The same file written again after the flush is due again; its name is known.
+    if (p == last_written_ && written_.count(p)) {
+      unsynced_.insert(p);
+      return;
+    }
+    last_written_ = p;
+    written_.insert(p);
+    unsynced_.insert(p);
+  } else if (op == "create") {
+    written_.insert(p);
+    unsynced_.insert(p);
+    unsynced_dirs_.insert(p.parent_path());
+  } else if (op == "unlink") {
+    written_.erase(p);
+    unsynced_.erase(p);
+    unsynced_dirs_.insert(p.parent_path());
+  } else if (op == "rename") {
+    if (written_.erase(p)) written_.insert(to);
+    if (unsynced_.erase(p)) unsynced_.insert(to);
+    unsynced_dirs_.insert(p.parent_path());
+    unsynced_dirs_.insert(to.parent_path());
+  }
+  if (op != "write") last_written_.clear();
+}
+
+int WrittenFiles::Sync(const Dos& dos) {
+  int first = 0;
+  for (const fs::path& p : written_) {
+    if (!unsynced_.count(p)) continue;  // flushed since it last changed
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int e = host::SyncFile(p, dos.trace);
+    if (e != 0) {
+      if (first == 0) first = e;
+      continue;
+    }
+    // What a file still open writes next is flushed by the next call.
+    if (!dos.WritingTo(p)) unsynced_.erase(p);
+  }
+  for (auto d = unsynced_dirs_.begin(); d != unsynced_dirs_.end();) {
+    const int e = host::SyncDir(*d, dos.trace);
+    if (e != 0 && first == 0) first = e;
+    d = e == 0 ? unsynced_dirs_.erase(d) : std::next(d);
+  }
+  return first;
+}
+
+}  // namespace orv
