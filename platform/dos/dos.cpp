@@ -127,7 +127,7 @@ void Dos::Changed(std::string_view op, const fs::path& p, const fs::path& to) {
 
 bool Dos::WritingTo(const fs::path& p) const {
   return std::any_of(open_files_.begin(), open_files_.end(),
-                     [&p](const RecordFile* f) { return f->wrote_ && f->host_path_ == p; });
+                     [&p](const RecordFile* f) { return f->wrote_ && f->h_.path == p; });
 }
 
 fs::path Dos::RootOf(char drive) const {

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/drive_map.h"
@@ -166,20 +167,47 @@ class Dos {
     }
     bool operator==(const HostFileId&) const = default;
   };
+  // An open host file and what comes with it: the file it was opened on and the names
+  // it had, how far it is known to reach, and the kernel's watches and lease on it. It
+  // moves, never copied, from the record file that has it open to the kept handles and
+  // back; Release lets go of all of it at once. (Moved only onto an empty one.)
+  struct HostHandle {
+    std::filesystem::path path;
+    int fd = -1;
+    HostFileId id;
+    nlink_t links = 1;          // the names the file had when it was opened
+    int watch = -1;             // the kernel's watch on the file, or -1 (see ReadWatches)
+    int dir_watch = -1;         // the watch on its folder, or -1
+    int lease = -1;             // its place among the leased handles, or -1 (see Lease)
+    unsigned lease_word = 0;    // the count of the kernel's word when it was leased
+    std::uint64_t reaches = 0;  // see RecordFile::Reaches
+
+    HostHandle() = default;
+    HostHandle(HostHandle&& o) noexcept { *this = std::move(o); }
+    HostHandle& operator=(HostHandle&& o) noexcept {
+      path = std::move(o.path);
+      fd = std::exchange(o.fd, -1);
+      id = o.id;
+      links = o.links;
+      watch = std::exchange(o.watch, -1);
+      dir_watch = std::exchange(o.dir_watch, -1);
+      lease = std::exchange(o.lease, -1);
+      lease_word = o.lease_word;
+      reaches = o.reaches;
+      return *this;
+    }
+    HostHandle(const HostHandle&) = delete;
+    HostHandle& operator=(const HostHandle&) = delete;
+    bool IsOpen() const { return fd >= 0; }
+  };
+  // Lets go of the handle's lease, closes it and ends its watch; close(2)'s result.
+  int Release(HostHandle& h);
   // The host handle of a DOS-closed file, kept for the next open of the same DOS name.
   struct KeptFile {
     std::string name;  // the DOS name, as spelt when it was opened
-    std::filesystem::path path;
-    int fd = -1;
-    bool writable = false;  // opened for reading and writing
-    HostFileId id;
-    nlink_t links = 1;                 // the names the file had
-    int watch = -1;                    // the kernel's watch on the file, or -1 (see ReadWatches)
-    int dir_watch = -1;                // the watch on its folder, or -1
-    std::uint64_t reaches = 0;         // see RecordFile::reaches_
+    HostHandle h;
+    bool writable = false;             // opened for reading and writing
     std::vector<std::uint8_t> buffer;  // the record buffer's room, for the next open
-    int lease = -1;                    // its place among the leased handles, or -1 (see Lease)
-    unsigned lease_word = 0;           // the count of the kernel's word when it was leased
     // Where in the file the buffer's bytes are; a kept buffer that is not empty holds the
     // file's bytes there (see Keep).
     std::uint64_t buffer_start = 0;
@@ -191,8 +219,6 @@ class Dos {
   // trusted. Leases come with watches: where none can be had, nothing is leased.
   static constexpr std::uint64_t kLeasedBytes = 1 << 20;  // the largest file leased
   void Lease(KeptFile& f);
-  // Really closes a kept handle: its lease, the handle and its watch.
-  void Forget(KeptFile& k);
   static void Unlease(int& lease);
   static constexpr std::size_t kKeptFiles = 4;  // the files kept, the least recent closed first
   void Keep(KeptFile f);

@@ -69,7 +69,7 @@ bool Dos::KeepFilesByDefault() {
 unsigned dos_host::KernelWordCount() { return g_watch_word.load(std::memory_order_acquire); }
 
 void Dos::CloseKeptFiles() {
-  for (KeptFile& k : kept_) Forget(k);
+  for (KeptFile& k : kept_) Release(k.h);
   kept_.clear();
   // The folders' watches go too, and count as changed for a file still open that was
   // kept under them: its next keep looks at it anew. Watches that end long before the
@@ -84,34 +84,38 @@ void Dos::CloseKeptFiles() {
   dir_watches_.clear();
 }
 
-void Dos::Forget(KeptFile& k) {
-  Unlease(k.lease);
-  ::close(k.fd);
-  Unwatch(k.watch);
+int Dos::Release(HostHandle& h) {
+  if (h.fd < 0) return 0;
+  Unlease(h.lease);
+  const int r = ::close(h.fd);
+  h.fd = -1;
+  Unwatch(h.watch);
+  h.watch = h.dir_watch = -1;
+  return r;
 }
 
 void Dos::Keep(KeptFile f) {
   auto same = std::find_if(kept_.begin(), kept_.end(),
                            [&f](const KeptFile& k) { return k.name == f.name; });
   if (same != kept_.end()) {
-    Forget(*same);
+    Release(same->h);
     kept_.erase(same);
   } else if (kept_.size() == kKeptFiles) {
-    Forget(kept_.front());
+    Release(kept_.front().h);
     kept_.erase(kept_.begin());
   }
-  if (f.watch < 0) {
+  if (f.h.watch < 0) {
     Watch(f);
-  } else if (watch_fd_ < 0 || Changed(f.watch, f.dir_watch)) {
+  } else if (watch_fd_ < 0 || Changed(f.h.watch, f.h.dir_watch)) {
     // Changed while it was open (or the word was lost): the next open looks it up anew.
-    Forget(f);
+    Release(f.h);
     return;
   }
   // The buffer's bytes stay the file's while the lease has held since they were read;
   // a lease asked back (or none yet) is taken anew, and the buffer then starts empty.
-  if (f.lease < 0 || g_watch_word.load(std::memory_order_acquire) != f.lease_word) {
-    Unlease(f.lease);
-    if (f.watch >= 0 && f.reaches <= kLeasedBytes) Lease(f);
+  if (f.h.lease < 0 || g_watch_word.load(std::memory_order_acquire) != f.h.lease_word) {
+    Unlease(f.h.lease);
+    if (f.h.watch >= 0 && f.h.reaches <= kLeasedBytes) Lease(f);
     f.buffer.clear();
   }
   kept_.push_back(std::move(f));
@@ -121,15 +125,15 @@ void Dos::Lease(KeptFile& f) {
   if (watch_fd_ < 0) return;  // the signal that asks for it back has no handler yet
   int slot = 0;
   for (int expected = 0; slot < kLeaseSlots; ++slot, expected = 0)
-    if (g_leased[slot].compare_exchange_strong(expected, f.fd + 1)) break;
+    if (g_leased[slot].compare_exchange_strong(expected, f.h.fd + 1)) break;
   if (slot == kLeaseSlots) return;
   // Counted before the lease is taken: a lease asked back at once moves the count.
-  f.lease_word = g_watch_word.load(std::memory_order_acquire);
-  if (::fcntl(f.fd, F_SETLEASE, f.writable ? F_WRLCK : F_RDLCK) != 0) {
+  f.h.lease_word = g_watch_word.load(std::memory_order_acquire);
+  if (::fcntl(f.h.fd, F_SETLEASE, f.writable ? F_WRLCK : F_RDLCK) != 0) {
     g_leased[slot].store(0, std::memory_order_release);
     return;
   }
-  f.lease = slot;
+  f.h.lease = slot;
 }
 
 void Dos::Unlease(int& lease) {
@@ -147,7 +151,7 @@ bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct s
   kept_.erase(it);
   KeptFile& k = *out;
   bool same = false;
-  if (k.watch >= 0) {
+  if (k.h.watch >= 0) {
     // No word from the kernel: the name still leads to this file, with its mode and
     // owner. Its size is asked for when it is needed (st_size -1), since a write from
     // outside may have changed it.
@@ -156,24 +160,24 @@ bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct s
       watch_word_seen_ = word;
       ReadWatches();
     }
-    if (watch_fd_ >= 0 && !Changed(k.watch, k.dir_watch)) {
+    if (watch_fd_ >= 0 && !Changed(k.h.watch, k.h.dir_watch)) {
       *st = {};
-      st->st_dev = k.id.dev;
-      st->st_ino = k.id.ino;
-      st->st_mode = k.id.mode;
-      st->st_uid = k.id.uid;
-      st->st_gid = k.id.gid;
-      st->st_nlink = k.links;
+      st->st_dev = k.h.id.dev;
+      st->st_ino = k.h.id.ino;
+      st->st_mode = k.h.id.mode;
+      st->st_uid = k.h.id.uid;
+      st->st_gid = k.h.id.gid;
+      st->st_nlink = k.h.links;
       st->st_size = -1;
       same = true;
     }
   } else {
     // One status read of the path: the proof that opening the name now would open this
     // same file.
-    same = StatusOfPath(k.path, st) == 0 && S_ISREG(st->st_mode) && HostFileId::Of(*st) == k.id;
+    same = StatusOfPath(k.h.path, st) == 0 && S_ISREG(st->st_mode) && HostFileId::Of(*st) == k.h.id;
   }
   if (same && (k.writable || !writable)) return true;
-  Forget(k);
+  Release(k.h);
   return false;
 }
 
@@ -189,7 +193,7 @@ void Dos::Watch(KeptFile& f) {
   }
   ReadWatches();
   if (watch_fd_ < 0) return;
-  const fs::path dir = f.path.parent_path();
+  const fs::path dir = f.h.path.parent_path();
   int dir_watch = -1;
   auto it = dir_watches_.find(dir);
   if (it != dir_watches_.end() && !changed_watches_.count(it->second)) {
@@ -203,18 +207,18 @@ void Dos::Watch(KeptFile& f) {
   // A file that another name of it watches already goes without (its word would end
   // with the other name's).
   const int watch = ::inotify_add_watch(
-      watch_fd_, f.path.c_str(),
+      watch_fd_, f.h.path.c_str(),
       IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_DONT_FOLLOW | IN_MASK_CREATE);
   if (watch < 0) return;
   // The watch is on what the path names now: its word counts only when that is still
   // the file of the handle.
   struct stat st;
-  if (StatusOfPath(f.path, &st) != 0 || HostFileId::Of(st) != f.id) {
+  if (StatusOfPath(f.h.path, &st) != 0 || HostFileId::Of(st) != f.h.id) {
     ::inotify_rm_watch(watch_fd_, watch);
     return;
   }
-  f.watch = watch;
-  f.dir_watch = dir_watch;
+  f.h.watch = watch;
+  f.h.dir_watch = dir_watch;
 }
 
 void Dos::Unwatch(int watch) {

@@ -37,33 +37,25 @@ RecordFile::~RecordFile() { Release(); }
 void RecordFile::Assign(std::string_view name) { name_.assign(name.substr(0, 79)); }
 
 void RecordFile::Release() {
-  if (fd_ < 0) return;
+  if (h_.fd < 0) return;
   FlushBuffer();
-  Dos::Unlease(lease_);
-  ::close(fd_);
-  dos_.Unwatch(watch_);
-  watch_ = dir_watch_ = -1;
-  fd_ = -1;
+  dos_.Release(h_);
   buf_.clear();
   std::erase(dos_.open_files_, this);
 }
 
 void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bool only_reading) {
   if (!dos_.Begin(create ? DosOp::kCreate : DosOp::kOpen, name_)) return;
-  if (fd_ >= 0) Release();  // opening an open file closes it first
+  if (h_.fd >= 0) Release();  // opening an open file closes it first
   if (record_size == 0) return dos_.Fail({doserr::kFileNotAssigned});
   if (name_.empty()) return dos_.Fail({doserr::kPathNotFound});
   struct stat ost;
-  int fd = -1;
+  Dos::HostHandle h;  // the host file opened (or a kept handle taken)
+  int& fd = h.fd;
   bool via_link = false;
-  bool keepable = false;           // opened under the name as spelt
-  int watch = -1, dir_watch = -1;  // a kept handle's watches
-  std::uint64_t reaches = 0;       // how far a kept handle knew the file to reach
-  int lease = -1;                  // a kept handle's lease
-  unsigned lease_word = 0;
+  bool keepable = false;     // opened under the name as spelt
   bool buffer_true = false;  // a kept handle's buffer holds the file's bytes
   std::uint64_t buffer_start = 0;
-  fs::path host;
   if (create) {
     dos_.CloseKeptFiles();
     // A file is created anew, never truncated in place: an existing file (or a link
@@ -88,9 +80,9 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
       return dos_.Fail(e);
     }
     StatusOfHandle(fd, &ost);
-    host = *p;
-    dos_.Changed("create", host);
-    keepable = dos_.SpeltPath(name_) == host;
+    h.path = *p;
+    dos_.Changed("create", h.path);
+    keepable = dos_.SpeltPath(name_) == h.path;
   } else {
     const int flags = (read_only || only_reading ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     // Opens a path without following a link; a link is then opened where it points,
@@ -112,30 +104,22 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
     // closed again; any failure to open is resolved and told apart below as before.
     Dos::KeptFile kept;
     if (dos_.TakeKept(name_, !read_only && !only_reading, &kept, &ost)) {
-      fd = kept.fd;
-      host.swap(kept.path);
+      h = std::move(kept.h);
       keepable = true;
-      watch = kept.watch;
-      dir_watch = kept.dir_watch;
-      reaches = kept.reaches;
-      lease = kept.lease;
-      lease_word = kept.lease_word;
       // Its room, so that a file opened for every record costs no allocation; and while
       // the file has been leased since, its bytes.
       buf_.swap(kept.buffer);
-      buffer_true = !buf_.empty() && KernelWordCount() == kept.lease_word;
+      buffer_true = !buf_.empty() && KernelWordCount() == h.lease_word;
       buffer_start = kept.buffer_start;
     } else if (auto spelt = dos_.SpeltPath(name_)) {
       fd = open_at(*spelt);
-      host = *spelt;
+      h.path = *spelt;
       if (fd >= 0) StatusOfHandle(fd, &ost);
       keepable = fd >= 0;
     }
     if (fd >= 0) {
       if (S_ISDIR(ost.st_mode) || (IsReadOnly(ost) && !read_only)) {
-        Dos::Unlease(lease);
-        ::close(fd);
-        dos_.Unwatch(watch);
+        dos_.Release(h);
         return dos_.Fail({doserr::kAccessDenied});
       }
     }
@@ -160,26 +144,23 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
         return dos_.Fail(e);
       }
       StatusOfHandle(fd, &ost);
-      host = *p;
+      h.path = *p;
     }
   }
-  fd_ = fd;
-  host_path_.swap(host);
+  // What the kept handle knew of how far the file reaches, unless its size is known now.
+  const std::uint64_t reaches = h.reaches;
+  h_ = std::move(h);
   via_link_ = via_link;
   wrote_ = false;
   keepable_ = keepable && !via_link && dos_.keep_files;
-  id_ = Dos::HostFileId::Of(ost);
-  links_ = ost.st_nlink;
-  watch_ = watch;
-  dir_watch_ = dir_watch;
+  h_.id = Dos::HostFileId::Of(ost);
+  h_.links = ost.st_nlink;
   record_size_ = record_size;
   read_only_ = read_only || only_reading;
   pos_ = 0;
   size_known_ = ost.st_size >= 0;
   size_ = size_known_ ? static_cast<std::uint64_t>(ost.st_size) : 0;
-  reaches_ = size_known_ ? size_ : reaches;
-  lease_ = lease;
-  lease_word_ = lease_word;
+  h_.reaches = size_known_ ? size_ : reaches;
   if (buffer_true) {
     buf_start_ = buffer_start;
   } else {
@@ -205,7 +186,7 @@ bool RecordFile::FlushBuffer() {
   std::uint64_t off = dirty_lo_, left = dirty_hi_ - dirty_lo_;
   dirty_lo_ = dirty_hi_ = 0;
   while (left > 0) {
-    ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(off));
+    ssize_t n = ::pwrite(h_.fd, p, left, static_cast<off_t>(off));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       dos_.Fail(n < 0 ? DosErrorOf(errno, true) : DosError{doserr::kDiskWriteError});
@@ -215,17 +196,17 @@ bool RecordFile::FlushBuffer() {
     off += static_cast<std::uint64_t>(n);
     left -= static_cast<std::uint64_t>(n);
   }
-  reaches_ = std::max(reaches_, off);
+  h_.reaches = std::max(h_.reaches, off);
   return true;
 }
 
 std::uint64_t RecordFile::Size() {
   if (!size_known_) {
     // The host file's end, or further where buffered writes reach.
-    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    const off_t end = ::lseek(h_.fd, 0, SEEK_END);
     if (end >= 0) {
-      reaches_ = static_cast<std::uint64_t>(end);
-      size_ = std::max(size_, reaches_);
+      h_.reaches = static_cast<std::uint64_t>(end);
+      size_ = std::max(size_, h_.reaches);
     }
     size_known_ = true;
   }
@@ -235,15 +216,14 @@ std::uint64_t RecordFile::Size() {
 bool RecordFile::SplitFromOtherNames() {
   // The copy is made beside the file under a hidden name and renamed over it; the
   // handle then moves to the copy. Nothing is buffered for writing yet.
-  const fs::path copy =
-      host_path_.parent_path() / host::SplitCopyName(host_path_.filename().string());
+  const fs::path copy = h_.path.parent_path() / host::SplitCopyName(h_.path.filename().string());
   ::unlink(copy.c_str());
-  int e = host::CopyFile(host_path_, copy, dos_.trace);
-  if (e == 0) e = host::RenameFile(copy, host_path_, dos_.trace);
+  int e = host::CopyFile(h_.path, copy, dos_.trace);
+  if (e == 0) e = host::RenameFile(copy, h_.path, dos_.trace);
   int fd = -1;
   struct stat st {};
   if (e == 0) {
-    fd = OpenWithoutAccessTimes(host_path_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666,
+    fd = OpenWithoutAccessTimes(h_.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666,
                                 &dos_.on_wait, name_);
     if (fd < 0 || StatusOfHandle(fd, &st) != 0) e = errno;
   }
@@ -253,20 +233,17 @@ bool RecordFile::SplitFromOtherNames() {
     dos_.Fail(DosErrorOf(e, true));
     return false;
   }
-  Dos::Unlease(lease_);
-  ::close(fd_);
-  fd_ = fd;
-  // The old handle's watches were on the file that keeps the other names.
-  dos_.Unwatch(watch_);
-  watch_ = dir_watch_ = -1;
-  id_ = Dos::HostFileId::Of(st);
-  links_ = st.st_nlink;
+  // The old handle and its watches were on the file that keeps the other names.
+  dos_.Release(h_);
+  h_.fd = fd;
+  h_.id = Dos::HostFileId::Of(st);
+  h_.links = st.st_nlink;
   return true;
 }
 
 void RecordFile::Read(void* record) {
   if (!dos_.Begin(DosOp::kRead, name_)) return;
-  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  if (h_.fd < 0) return dos_.Fail({doserr::kFileNotOpen});
   std::uint64_t rs = record_size_;
   // A record held in the buffer is in the file; only another needs the file's size.
   const bool held = Holds(pos_);
@@ -296,13 +273,13 @@ void RecordFile::Read(void* record) {
 
 void RecordFile::Write(const void* record) {
   if (!dos_.Begin(DosOp::kWrite, name_)) return;
-  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  if (h_.fd < 0) return dos_.Fail({doserr::kFileNotOpen});
   if (read_only_ || via_link_) return dos_.Fail({doserr::kAccessDenied});
   if (!wrote_) {
-    if (!dos_.MayChange("write", host_path_)) return dos_.Fail(DosErrorOf(errno, true));
-    if (links_ > 1 && !SplitFromOtherNames()) return;
+    if (!dos_.MayChange("write", h_.path)) return dos_.Fail(DosErrorOf(errno, true));
+    if (h_.links > 1 && !SplitFromOtherNames()) return;
     wrote_ = true;
-    dos_.Changed("write", host_path_);
+    dos_.Changed("write", h_.path);
   }
   std::uint64_t rs = record_size_;
   // (A leased file read whole is written within its buffer.)
@@ -329,7 +306,7 @@ void RecordFile::Write(const void* record) {
 
 void RecordFile::Seek(std::int32_t record) {
   if (!dos_.Begin(DosOp::kSeek, name_)) return;
-  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  if (h_.fd < 0) return dos_.Fail({doserr::kFileNotOpen});
   if (record < 0) return dos_.Fail({doserr::kDiskReadError});
   pos_ = static_cast<std::uint64_t>(record) * record_size_;
   sought_away_ = pos_ < buf_start_ || pos_ > buf_start_ + buf_.size();
@@ -337,7 +314,7 @@ void RecordFile::Seek(std::int32_t record) {
 
 std::int32_t RecordFile::FileSize() {
   if (dos_.pending_ != 0) return 0;
-  if (fd_ < 0) {
+  if (h_.fd < 0) {
     dos_.Fail({doserr::kFileNotOpen});
     return 0;
   }
@@ -345,7 +322,7 @@ std::int32_t RecordFile::FileSize() {
 }
 
 long RecordFile::ReadForSize(std::int32_t record) {
-  if (size_known_ || dos_.pending_ != 0 || fd_ < 0 || record < 0 || dirty_hi_ > dirty_lo_)
+  if (size_known_ || dos_.pending_ != 0 || h_.fd < 0 || record < 0 || dirty_hi_ > dirty_lo_)
     return -1;
   const std::uint64_t at = static_cast<std::uint64_t>(record) * record_size_;
   if (Holds(at)) return static_cast<long>(record_size_);
@@ -365,7 +342,7 @@ long RecordFile::ReadForSize(std::int32_t record) {
 }
 
 bool RecordFile::ReadWhole() {
-  if (lease_ < 0 || dirty_hi_ > dirty_lo_ || KernelWordCount() != lease_word_) return false;
+  if (h_.lease < 0 || dirty_hi_ > dirty_lo_ || KernelWordCount() != h_.lease_word) return false;
   const std::uint64_t size = Size();
   if (size == 0 || size > Dos::kLeasedBytes) return false;
   bool failed = false;
@@ -384,7 +361,7 @@ std::uint64_t RecordFile::Fill(std::uint64_t at, std::uint64_t want, bool* faile
   buf_start_ = at;
   std::uint64_t got = 0;
   while (got < want) {
-    ssize_t n = ::pread(fd_, buf_.data() + got, want - got, static_cast<off_t>(at + got));
+    ssize_t n = ::pread(h_.fd, buf_.data() + got, want - got, static_cast<off_t>(at + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) *failed = true;
     if (n <= 0) break;
@@ -392,8 +369,8 @@ std::uint64_t RecordFile::Fill(std::uint64_t at, std::uint64_t want, bool* faile
   }
   buf_.resize(got);
   // What was read is there; a read that got less than it asked for found the end.
-  if (got > 0) reaches_ = std::max(reaches_, at + got);
-  if (got < want && !*failed) reaches_ = at + got;
+  if (got > 0) h_.reaches = std::max(h_.reaches, at + got);
+  if (got < want && !*failed) h_.reaches = at + got;
   return got;
 }
 
@@ -404,8 +381,8 @@ bool RecordFile::HasRecords(std::int32_t records) {
 }
 
 bool RecordFile::Reaches(std::int32_t records) {
-  if (dos_.pending_ == 0 && fd_ >= 0 && records >= 0 &&
-      static_cast<std::uint64_t>(records) * record_size_ <= std::max(reaches_, size_))
+  if (dos_.pending_ == 0 && h_.fd >= 0 && records >= 0 &&
+      static_cast<std::uint64_t>(records) * record_size_ <= std::max(h_.reaches, size_))
     return true;
   return FileSize() >= records;
 }
@@ -419,7 +396,7 @@ bool RecordFile::EndsAt(std::int32_t records) {
 
 std::int32_t RecordFile::FilePos() {
   if (dos_.pending_ != 0) return 0;
-  if (fd_ < 0) {
+  if (h_.fd < 0) {
     dos_.Fail({doserr::kFileNotOpen});
     return 0;
   }
@@ -427,33 +404,26 @@ std::int32_t RecordFile::FilePos() {
 }
 
 bool RecordFile::Eof() {
-  if (dos_.pending_ != 0 || fd_ < 0) return true;
+  if (dos_.pending_ != 0 || h_.fd < 0) return true;
   return pos_ / record_size_ >= Size() / record_size_;
 }
 
 void RecordFile::Close() {
   if (!dos_.Begin(DosOp::kClose, name_)) return;
-  if (fd_ < 0) return dos_.Fail({doserr::kFileNotOpen});
+  if (h_.fd < 0) return dos_.Fail({doserr::kFileNotOpen});
   const bool ok = FlushBuffer();
-  const int fd = fd_;
-  fd_ = -1;
   std::erase(dos_.open_files_, this);
   // A program cannot be started while a handle is open on it for writing: the handle of
   // a file that may be a program (an archive on the distribution disks) is kept only
   // when it was opened for reading.
-  if (ok && keepable_ && (read_only_ || (id_.mode & 0111) == 0)) {
-    dos_.Keep({name_, std::move(host_path_), fd, !read_only_, id_, links_, watch_, dir_watch_,
-               reaches_, std::move(buf_), lease_, lease_word_, buf_start_});
+  if (ok && keepable_ && (read_only_ || (h_.id.mode & 0111) == 0)) {
+    dos_.Keep({name_, std::move(h_), !read_only_, std::move(buf_), buf_start_});
     buf_ = {};
-    watch_ = dir_watch_ = lease_ = -1;
     return;
   }
   buf_.clear();
-  Dos::Unlease(lease_);
-  dos_.Unwatch(watch_);
-  watch_ = dir_watch_ = -1;
-  int r = ::close(fd);
-  int e = errno;
+  const int r = dos_.Release(h_);
+  const int e = errno;
   if (ok && r != 0) dos_.Fail(DosErrorOf(e, true));
 }
 

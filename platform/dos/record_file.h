@@ -77,7 +77,7 @@ class RecordFile {
   bool Eof();
   void Close();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return h_.fd >= 0; }
   const std::string& Name() const { return name_; }
   std::uint16_t RecordSize() const { return record_size_; }
 
@@ -94,16 +94,17 @@ class RecordFile {
 
   Dos& dos_;
   std::string name_;
-  std::filesystem::path host_path_;  // what the open file is on the host
-  int fd_ = -1;
+  // The open host file, with the kept handle's watches and lease carried while open.
+  // Its `reaches` is how far the host file is known to reach: the size when it was last
+  // asked for, or further where a read got or a write put bytes since. A kept handle
+  // carries it to its next open, where only a write's question about the size trusts it:
+  // a read there still reads the file as it is now, and a read that finds the file
+  // shorter lowers it.
+  Dos::HostHandle h_;
   // Opened through a symbolic link: read where it points, but never written there.
   bool via_link_ = false;
   bool wrote_ = false;     // whether a write since the open has been allowed and noted
   bool keepable_ = false;  // the handle may be kept after a DOS close
-  Dos::HostFileId id_;
-  nlink_t links_ = 1;  // the names the file had when it was opened
-  int watch_ = -1;     // the kept handle's watches (see Dos::Watch), carried while open
-  int dir_watch_ = -1;
   std::uint16_t record_size_ = 128;
   bool read_only_ = false;
   std::uint64_t pos_ = 0;   // byte position
@@ -111,13 +112,6 @@ class RecordFile {
   // Whether size_ holds the host file's size; a reused handle asks for it only when it
   // is needed (until then size_ is how far buffered writes reach).
   bool size_known_ = true;
-  // How far the host file is known to reach: the size when it was last asked for, or
-  // further where a read got or a write put bytes since. A kept handle carries it to its
-  // next open, where only a write's question about the size trusts it: a read there
-  // still reads the file as it is now, and a read that finds the file shorter lowers it.
-  std::uint64_t reaches_ = 0;
-  int lease_ = -1;  // a kept handle's lease (see Dos::Lease), carried while open
-  unsigned lease_word_ = 0;
   // For a leased handle: reads the whole file into the buffer, which later opens then
   // read from; false when it is not leased, too large, or the lease has been asked back.
   bool ReadWhole();
