@@ -28,7 +28,9 @@ PathStatus StatusOf(const fs::path& p, bool follow_links) {
                                  : PathKind::kOther;
   s.size = static_cast<std::uint64_t>(st.st_size);
   s.mode = static_cast<unsigned>(st.st_mode & 07777);
-  s.mtime = static_cast<std::int64_t>(st.st_mtime);
+  s.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  s.device = static_cast<std::uint64_t>(st.st_dev);
+  s.inode = static_cast<std::uint64_t>(st.st_ino);
   return s;
 }
 

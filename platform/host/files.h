@@ -18,10 +18,11 @@ enum class PathKind { kMissing, kFile, kDirectory, kLink, kOther };
 
 struct PathStatus {
   PathKind kind = PathKind::kMissing;
-  int error = 0;           // why it could not be looked at (kMissing)
-  std::uint64_t size = 0;  // of a file
-  unsigned mode = 0;       // the permission bits (07777)
-  std::int64_t mtime = 0;  // the time of the last change, seconds
+  int error = 0;                        // why it could not be looked at (kMissing)
+  std::uint64_t size = 0;               // of a file
+  unsigned mode = 0;                    // the permission bits (07777)
+  std::int64_t modified_ns = 0;         // the time of the last change, in ns since 1970
+  std::uint64_t device = 0, inode = 0;  // which file it is
 };
 
 // What `p` is; with follow_links the file a link leads to, else the link itself

@@ -35,6 +35,12 @@ std::tm LocalTime(std::time_t t) {
   return tm;
 }
 
+bool OwnFileTable() {
+  if (::unshare(CLONE_FILES) != 0) return false;
+  ::close_range(3, ~0U, 0);
+  return true;
+}
+
 int ProcessorCount() {
   cpu_set_t set;
   CPU_ZERO(&set);

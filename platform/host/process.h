@@ -24,6 +24,11 @@ int ChangeDirectory(const std::filesystem::path& dir);
 // The local time of `t` (the host's time zone).
 std::tm LocalTime(std::time_t t);
 
+// Gives the calling thread a table of open files of its own, holding only the standard
+// streams: while threads share one, the kernel counts every use of an open file, which
+// the converters' many reads and writes pay for. False when the host cannot.
+bool OwnFileTable();
+
 // The number of processors this process may run on.
 int ProcessorCount();
 // How many files this process may have open at once; -1 without a bound.
