@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+
+#include "support/test_run.h"
 
 namespace orv::host {
 namespace {
@@ -48,12 +51,15 @@ TEST(ChildProcess, TakesItsInputAsTextAndItsSettingsOverTheEnvironment) {
 }
 
 TEST(ChildProcess, SaysWhetherItsDirectoryOrItsProgramKeptItFromStarting) {
-  const fs::path missing = fs::temp_directory_path() / "orv-child-test-no-such-folder";
+  const testing::ScratchDir dir;
+  const fs::path missing = dir / "none";
+  std::ofstream(dir / "file") << "not a folder";
+  const fs::path a_file = dir / "file";
   struct Case {
     fs::path file, cwd;
     bool directory;
   };
-  for (const Case& k : {Case{"/bin/sh", missing, true}, Case{"/bin/sh", "/etc/hostname", true},
+  for (const Case& k : {Case{"/bin/sh", missing, true}, Case{"/bin/sh", a_file, true},
                         Case{missing / "prog", "/", false}}) {
     ChildSpec spec = Shell("exit 0");
     spec.file = k.file;
