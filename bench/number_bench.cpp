@@ -12,9 +12,9 @@
 
 #include "common/bcd.h"
 #include "common/bcd_encode.h"
-#include "common/number_reference.h"
 #include "common/numtext.h"
 #include "common/real6.h"
+#include "support/number_reference.h"
 
 namespace orv {
 namespace {

@@ -1,14 +1,12 @@
 #include "common/dos_shell.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "common/message_box.h"
 #include "platform/dos/exec.h"
+#include "platform/host/files.h"
 #include "platform/screen/window.h"
 
 namespace orv {
@@ -39,11 +37,9 @@ constexpr char kStartUpFile[] =
 class ExitWord {
  public:
   ExitWord(Machine& m, const std::string& interpreter) : m_(m) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-shell-XXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) return;  // the shell still starts, without the word
-    ::close(fd);
+    int error = 0;
+    const std::string path = host::MakeUniqueFile(host::TemporaryFolder() / "orv-shell-", &error);
+    if (path.empty()) return;  // the shell still starts, without the word
     std::ofstream(path, std::ios::trunc) << kStartUpFile;
     file_ = path;
     if (auto it = m_.env.find("ENV"); it != m_.env.end()) {

@@ -1,13 +1,12 @@
 #include "common/help.h"
 
-#include <sys/stat.h>
-
 #include "common/error_report.h"
 #include "common/help_file.h"
 #include "common/help_viewer.h"
 #include "common/keyboard.h"
 #include "common/message_box.h"
 #include "common/popup.h"
+#include "platform/host/files.h"
 #include "platform/screen/window.h"
 
 namespace orv {
@@ -19,8 +18,9 @@ namespace {
 constexpr char kTopicListTitle[] = " Select Help Subject ";
 
 bool IsFile(const fs::path& p) {
-  struct stat st;
-  return !p.empty() && ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (p.empty()) return false;
+  const host::PathKind kind = host::StatusOf(p, true).kind;
+  return kind != host::PathKind::kMissing && kind != host::PathKind::kDirectory;
 }
 
 // The last part of a DOS name.

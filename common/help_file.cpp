@@ -1,13 +1,10 @@
 #include "common/help_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <set>
 
 #include "platform/dos/errors.h"
+#include "platform/host/files.h"
 
 namespace orv {
 
@@ -152,36 +149,27 @@ int ParseHelpFile(std::string_view text, HelpFile* out) {
 int OpenHelpFile(Runtime& rt, const std::filesystem::path& host_path, HelpFile* out) {
   out->topics.clear();
   out->memory_bytes = 0;
-  struct stat st;
-  if (host_path.empty() || ::stat(host_path.c_str(), &st) != 0)
-    return errno == EACCES ? helperr::kAccessDenied : helperr::kMissing;
-  if (S_ISDIR(st.st_mode)) return helperr::kAccessDenied;
-  const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
+  if (host_path.empty()) return helperr::kMissing;
+  const host::PathStatus st = host::StatusOf(host_path, true);
+  if (st.kind == host::PathKind::kMissing)
+    return st.error == EACCES ? helperr::kAccessDenied : helperr::kMissing;
+  if (st.kind == host::PathKind::kDirectory) return helperr::kAccessDenied;
+  const std::uintmax_t size = st.size;
   if (size > kHelpFileMaxBytes ||
       rt.memory_reserve_bytes - rt.memory_used_bytes < static_cast<std::int64_t>(size))
     return helperr::kNoMemory;
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return helperr::kMissing;
-    std::uint16_t code = DosErrorOf(errno, false).code;
-    return code == doserr::kNotEnoughMemory ? helperr::kNoMemory : helperr::kAccessDenied;
-  }
   std::string text;
-  char buf[8192];
-  bool failed = false;
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-    if (text.size() > kHelpFileMaxBytes) {
-      ::close(fd);
-      return helperr::kNoMemory;
+  {
+    host::ReadOnlyFile file(host_path);
+    if (const int e = file.error(); e != 0) {
+      if (e == ENOENT) return helperr::kMissing;
+      std::uint16_t code = DosErrorOf(e, false).code;
+      return code == doserr::kNotEnoughMemory ? helperr::kNoMemory : helperr::kAccessDenied;
     }
+    const int e = file.ReadAll(kHelpFileMaxBytes, &text);
+    if (e == EFBIG) return helperr::kNoMemory;
+    if (e != 0) return helperr::kUnexpectedEnd;
   }
-  ::close(fd);
-  if (failed) return helperr::kUnexpectedEnd;
   int result = ParseHelpFile(text, out);
   if (result != helperr::kNone) return result;
   out->memory_bytes = text.size();

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of the text forms of numbers (numtext.cpp) that the reference routines
-// (number_reference.cpp) share with them: the two-decimal writing of a Real6 and the syntax
-// and exact comparison of a number in text.
+// (tests/support/number_reference.cpp) share with them: the two-decimal writing of a Real6 and the
+// syntax and exact comparison of a number in text.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,7 +1,5 @@
 // convert: turns one company's old data set into the new version's files.
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +11,7 @@
 #include "convert/safety/safe_run.h"
 #include "platform/command_line.h"
 #include "platform/display_kind.h"
+#include "platform/host/process.h"
 #include "platform/program.h"
 
 namespace {
@@ -216,9 +215,8 @@ int Main(int argc, char** argv) {
       return orv::DryRun(dir, *name, convert, stdout, stderr,
                          line.Value("--dry-run-folder").value_or(""), line.Program());
     }
-    if (::chdir(dir.c_str()) != 0) {
-      std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), dir.c_str(),
-                   std::strerror(errno));
+    if (const int e = orv::host::ChangeDirectory(dir); e != 0) {
+      std::fprintf(stderr, "%s: %s: %s\n", line.Program().c_str(), dir.c_str(), std::strerror(e));
       return 2;
     }
     return convert();

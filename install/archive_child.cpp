@@ -1,19 +1,11 @@
 #include "install/archive_child.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <optional>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/exec.h"
+#include "platform/host/child_process.h"
 
 namespace orv::install {
 
@@ -22,81 +14,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
-constexpr std::uint16_t kNotAProgram = 11;  // DOS "invalid format"
 constexpr int kRefreshMs = 100;
 constexpr int kLimitCheckMs = 20;
 
-std::uint16_t StartErrorOf(int e) {
-  switch (e) {
-    case ENOEXEC:
-      return kNotAProgram;
-    case ENOMEM:
-    case EAGAIN:
-      return doserr::kNotEnoughMemory;
-    case ENOENT:
-      return doserr::kFileNotFound;
-    default: {
-      std::uint16_t code = DosErrorOf(e, false).code;
-      return code ? code : doserr::kAccessDenied;
-    }
-  }
-}
-
-bool IsProgram(const fs::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-}
-
-// The host file to start: a name with a "/" as it is, else the first along the PATH
-// (empty entries skipped, so never the current directory by accident).
+// The host file to start: a name with a "/" as it is, else the first along the PATH.
 std::optional<fs::path> Locate(const Machine& m, const std::string& program) {
   if (program.find('/') != std::string::npos) return fs::path(program);
-  const std::string path = m.env.count("PATH") ? m.Env("PATH") : kDefaultPath;
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string dir = path.substr(start, end - start);
-    start = end + 1;
-    if (!dir.empty() && IsProgram(fs::path(dir) / program)) return fs::path(dir) / program;
-  }
-  return std::nullopt;
+  return host::FindProgram(program, m.env.count("PATH") ? m.Env("PATH") : kDefaultPath);
 }
-
-int ExitCodeOf(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
-class Spawn {
- public:
-  Spawn() {
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attr);
-    // A session of its own (no controlling terminal), the signals this program may
-    // catch or ignore back at their defaults, nothing blocked.
-    sigset_t def;
-    sigemptyset(&def);
-    for (int s : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM, SIGCHLD,
-                  SIGWINCH, SIGXFSZ})
-      sigaddset(&def, s);
-    ::posix_spawnattr_setsigdefault(&attr, &def);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setflags(&attr,
-                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~Spawn() {
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attr);
-  }
-  Spawn(const Spawn&) = delete;
-  Spawn& operator=(const Spawn&) = delete;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-};
 
 // Hands each complete line of what arrives to the callback, the rest at the end.
 class LineSplitter {
@@ -123,44 +48,6 @@ class LineSplitter {
   std::string pending_;
 };
 
-// One of the child's two output pipes, read as it comes.
-class Stream {
- public:
-  Stream(int fd, std::string* text, const std::function<void(std::string_view)>& on_line)
-      : fd_(fd), text_(text), lines_(on_line) {
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  }
-  ~Stream() { ::close(fd_); }
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-
-  int fd() const { return fd_; }
-  bool open() const { return open_; }
-  // Reads what is there without waiting; the pipe counts as closed at its end.
-  void ReadAvailable() {
-    char buf[4096];
-    while (open_) {
-      ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n > 0) {
-        text_->append(buf, static_cast<std::size_t>(n));
-        lines_.Add(std::string_view(buf, static_cast<std::size_t>(n)));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        open_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        return;
-      }
-    }
-  }
-  void Finish() { lines_.Finish(); }
-
- private:
-  int fd_;
-  std::string* text_;
-  LineSplitter lines_;
-  bool open_ = true;
-};
-
 }  // namespace
 
 ArchiveChild RunArchiveProgram(Machine& m, const std::string& program,
@@ -175,95 +62,70 @@ ArchiveChild RunArchiveProgram(Machine& m, const std::string& program,
     return r;
   }
 
-  std::vector<std::string> words{program};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_words;
-  for (const auto& [k, v] : m.env) env_words.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& w : env_words) envp.push_back(w.data());
-  envp.push_back(nullptr);
-
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    r.dos_error = StartErrorOf(errno == EMFILE || errno == ENFILE ? EMFILE : ENOMEM);
-    return r;
-  }
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    r.dos_error = StartErrorOf(errno == EMFILE || errno == ENFILE ? EMFILE : ENOMEM);
-    ::close(out[0]);
-    ::close(out[1]);
-    return r;
-  }
-  Spawn spawn;
-  ::posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&spawn.actions, out[1], STDOUT_FILENO);
-  ::posix_spawn_file_actions_adddup2(&spawn.actions, err[1], STDERR_FILENO);
-  if (!cwd.empty()) ::posix_spawn_file_actions_addchdir_np(&spawn.actions, cwd.c_str());
-  pid_t pid = -1;
-  int rc =
-      ::posix_spawn(&pid, file->c_str(), &spawn.actions, &spawn.attr, argv.data(), envp.data());
-  ::close(out[1]);
-  ::close(err[1]);
-  Stream output(out[0], &r.output, on_line), errors(err[0], &r.errors, on_line);
-  if (rc != 0) {
-    r.dos_error = StartErrorOf(rc);
+  host::ChildSpec spec;
+  spec.file = *file;
+  spec.argv.push_back(program);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.cwd = cwd;
+  spec.environment.emplace();
+  for (const auto& [k, v] : m.env) spec.environment->push_back(k + "=" + v);
+  spec.input = host::ChildInput::kNull;
+  spec.output = spec.errors = host::ChildOutput::kPipe;
+  spec.own_session = true;
+  host::ChildProcess child;
+  if (std::optional<host::StartFailure> f = child.Start(spec)) {
+    r.dos_error = DosErrorOfStart(f->error);
     return r;
   }
   r.started = true;
-  if (limits.file_size) {
-    // Set as the child starts (the start returns once it runs the program), before it
-    // has read the archive it is to unpack.
-    struct rlimit lim;
-    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(*limits.file_size);
-    if (::prlimit(pid, RLIMIT_FSIZE, &lim, nullptr) != 0) {
-      ::kill(pid, SIGKILL);
-      r.stopped = true;
-    }
+  // Set as the child starts (the start returns once it runs the program), before it
+  // has read the archive it is to unpack.
+  if (limits.file_size && child.LimitFileSize(*limits.file_size) != 0) {
+    child.Stop();
+    r.stopped = true;
   }
 
   // The output is read while the child runs. The wait ends when the child has ended:
   // what it left in the pipes is read then, and a program it started in the
   // background that keeps a pipe open does not hold the installation.
-  int status = 0;
+  LineSplitter output_lines(on_line), error_lines(on_line);
+  auto read_available = [&] {
+    const std::string out = child.ReadOutput();
+    r.output += out;
+    output_lines.Add(out);
+    const std::string err = child.ReadErrors();
+    r.errors += err;
+    error_lines.Add(err);
+  };
+  int code = -1;
   auto last_check = std::chrono::steady_clock::now();
   for (;;) {
-    std::vector<pollfd> fds;
-    for (const Stream* s : {&output, &errors})
-      if (s->open()) fds.push_back({s->fd(), POLLIN, 0});
     const int wait_ms = limits.within ? kLimitCheckMs : kRefreshMs;
-    if (!fds.empty() && ::poll(fds.data(), fds.size(), wait_ms) > 0) {
-      output.ReadAvailable();
-      errors.ReadAvailable();
-    } else if (fds.empty() && limits.within) {
-      ::poll(nullptr, 0, wait_ms);
+    if (child.reading()) {
+      if (host::WaitForOutput({&child}, wait_ms)) read_available();
+    } else if (limits.within) {
+      host::WaitForOutput({}, wait_ms);
     }
     const auto now = std::chrono::steady_clock::now();
     if (!r.stopped && limits.within &&
         now - last_check >= std::chrono::milliseconds(kLimitCheckMs) &&
         (last_check = now, !limits.within())) {
-      // The child and whatever it started, in its session.
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
+      child.Stop();  // the child and whatever it started, in its session
       r.stopped = true;
     }
-    const bool reading = output.open() || errors.open();
-    pid_t w = ::waitpid(pid, &status, reading || limits.within ? WNOHANG : 0);
-    if (w == pid) break;
-    if (w < 0 && errno != EINTR) {
-      status = -1;
+    if (child.reading() || limits.within) {
+      if (child.Ended(&code)) break;
+    } else {
+      code = child.Wait();
       break;
     }
     m.Refresh();
   }
-  output.ReadAvailable();
-  errors.ReadAvailable();
-  output.Finish();
-  errors.Finish();
+  read_available();
+  output_lines.Finish();
+  error_lines.Finish();
   m.Refresh();
-  r.exit_code = status < 0 ? -1 : ExitCodeOf(status);
+  r.exit_code = code;
   return r;
 }
 

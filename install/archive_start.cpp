@@ -1,9 +1,5 @@
 #include "install/archive_start.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,6 +12,7 @@
 #include "install/target_move.h"
 #include "install/zip_archive.h"
 #include "platform/dos/errors.h"
+#include "platform/host/files.h"
 #include "platform/screen/cp437.h"
 
 namespace orv::install {
@@ -194,12 +191,7 @@ class PrivateFolder {
           it->symlink_status().type() == fs::file_type::directory)
         fs::remove_all(it->path(), ec);
     }
-    std::string templ = (target / (std::string(kPrivatePrefix) + "XXXXXX")).string();
-    if (::mkdtemp(templ.data()) != nullptr) {
-      path_ = templ;
-    } else {
-      error_ = errno;
-    }
+    path_ = host::MakeUniqueFolder(target / kPrivatePrefix, &error_);
   }
   ~PrivateFolder() {
     std::error_code ec;
@@ -223,9 +215,9 @@ bool WithinStatedSizes(const fs::path& folder, std::uint64_t total, std::uint64_
   std::uint64_t sum = 0;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    struct stat st;
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const host::PathStatus st = host::StatusOf(it->path(), false);
+    if (st.kind != host::PathKind::kFile) continue;
+    const std::uint64_t size = st.size;
     sum += size;
     if (size > largest || sum > total) return false;
   }
@@ -326,13 +318,12 @@ ArchiveOutcome StartZip(InstallRun& run, const std::string& program, const fs::p
 }
 
 bool IsRegularFile(const fs::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return host::StatusOf(p, true).kind == host::PathKind::kFile;
 }
 
 bool IsExecutable(const fs::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && (st.st_mode & 0111) != 0;
+  const host::PathStatus st = host::StatusOf(p, true);
+  return st.kind != host::PathKind::kMissing && (st.mode & 0111) != 0;
 }
 
 }  // namespace
@@ -393,8 +384,7 @@ std::optional<std::uint64_t> UnpackedRoom(const fs::path& archive, const fs::pat
   if (d.state != ZipState::kOk) return std::nullopt;
   // Each file and directory takes whole allocation units of the target's disk.
   std::uint64_t unit = kDefaultUnit;
-  struct statvfs sv;
-  if (::statvfs(target.c_str(), &sv) == 0 && sv.f_frsize > 0) unit = sv.f_frsize;
+  if (const std::uint64_t u = host::AllocationUnit(target); u > 0) unit = u;
   constexpr std::uint64_t kMost = UINT64_MAX;
   std::uint64_t room = 0;
   for (const ZipEntry& e : d.entries) {

@@ -1,7 +1,5 @@
 #include "install/config_sys.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +11,7 @@
 #include "install/replace_file.h"
 #include "install/report_error.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/text_file.h"
 
 namespace orv::install {
@@ -73,7 +72,7 @@ class TemporaryGuard {
  public:
   TemporaryGuard(const Dos& dos, const std::string& temporary) : path_(dos.HostPath(temporary)) {}
   ~TemporaryGuard() {
-    if (path_ && !renamed_) ::unlink(path_->c_str());
+    if (path_ && !renamed_) host::RemoveFile(*path_, nullptr);
   }
   TemporaryGuard(const TemporaryGuard&) = delete;
   TemporaryGuard& operator=(const TemporaryGuard&) = delete;

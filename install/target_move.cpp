@@ -1,14 +1,13 @@
 #include "install/target_move.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/host_files.h"
+#include "platform/host/files.h"
 
 namespace orv::install {
 
@@ -16,16 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Kind { kMissing, kFile, kDirectory, kLink, kOther };
+using Kind = host::PathKind;
 
-Kind KindOf(const fs::path& p) {
-  struct stat st;
-  if (::lstat(p.c_str(), &st) != 0) return Kind::kMissing;
-  if (S_ISLNK(st.st_mode)) return Kind::kLink;
-  if (S_ISDIR(st.st_mode)) return Kind::kDirectory;
-  if (S_ISREG(st.st_mode)) return Kind::kFile;
-  return Kind::kOther;
-}
+Kind KindOf(const fs::path& p) { return host::StatusOf(p, false).kind; }
 
 // The entries of `dir` that are `name` for DOS: the one spelt in upper case first,
 // then the others in name order.
@@ -103,9 +95,8 @@ class Mover {
       std::vector<std::string> m = DosMatches(cur, item.parts[i]);
       if (m.empty()) {
         m.push_back(DosUpper(item.parts[i]));
-        if (::mkdir((cur / m.front()).c_str(), 0777) != 0 && errno != EEXIST)
-          return HostFailure(errno,
-                             DosJoin(target_name_, item.parts, i + 1) + " could not be made");
+        if (const int e = host::MakeFolder(cur / m.front(), 0777); e != 0 && e != EEXIST)
+          return HostFailure(e, DosJoin(target_name_, item.parts, i + 1) + " could not be made");
       }
       cur /= m.front();
     }
@@ -115,11 +106,11 @@ class Mover {
     std::vector<std::string> others = DosMatches(cur, name);
     // The new file takes its place first, then the names that differ in case go, so
     // that the target always has one of them.
-    if (::rename(item.from.c_str(), (cur / upper).c_str()) != 0)
+    if (const int e = host::RenameFile(item.from, cur / upper, nullptr); e != 0)
       return HostFailure(
-          errno, DosJoin(target_name_, item.parts, item.parts.size()) + " could not be written");
+          e, DosJoin(target_name_, item.parts, item.parts.size()) + " could not be written");
     for (const std::string& n : others)
-      if (n != upper && KindOf(cur / n) != Kind::kDirectory) ::unlink((cur / n).c_str());
+      if (n != upper && KindOf(cur / n) != Kind::kDirectory) host::RemoveFile(cur / n, nullptr);
     return {};
   }
 

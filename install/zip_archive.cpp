@@ -1,12 +1,10 @@
 #include "install/zip_archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
+
+#include "platform/host/files.h"
 
 namespace orv::install {
 
@@ -74,49 +72,7 @@ std::uint64_t Get64(std::string_view s, std::size_t at) {
   return Get32(s, at) | (static_cast<std::uint64_t>(Get32(s, at + 4)) << 32);
 }
 
-// The file opened for reading, closed again at the end of the scope.
-class InputFile {
- public:
-  explicit InputFile(const std::filesystem::path& p)
-      : fd_(::open(p.c_str(), O_RDONLY | O_CLOEXEC)) {
-    struct stat st;
-    if (fd_ < 0) {
-      error_ = errno;
-    } else if (::fstat(fd_, &st) != 0) {
-      error_ = errno;
-    } else {
-      size_ = static_cast<std::uint64_t>(st.st_size);
-    }
-  }
-  ~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  int error() const { return error_; }
-  std::uint64_t size() const { return size_; }
-  // `len` bytes from `at`; false (error() set) when they cannot all be read.
-  bool Read(std::uint64_t at, std::size_t len, std::string* out) {
-    out->assign(len, '\0');
-    std::size_t done = 0;
-    while (done < len) {
-      ssize_t n = ::pread(fd_, out->data() + done, len - done, static_cast<off_t>(at + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = n < 0 ? errno : EIO;
-        return false;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-  std::uint64_t size_ = 0;
-};
+using InputFile = host::ReadOnlyFile;
 
 ZipDirectory Unreadable(int error) {
   ZipDirectory d;

@@ -1,9 +1,6 @@
 #include "convert/batch/batch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 
 #include "convert/batch/children.h"
@@ -14,6 +11,7 @@
 #include "convert/safety/backup.h"
 #include "convert/safety/dry_run.h"
 #include "platform/dos/host_files.h"
+#include "platform/host/process.h"
 #include "platform/stop_signal.h"
 
 namespace orv::batch {
@@ -96,10 +94,8 @@ SetOutcome Outcome(const FoundSet& set, const ChildEnd& end, const std::string& 
   s.result = end.status == 2 ? Result::kRefused : Result::kFailed;
   s.message = errors;
   if (end.status > 128) {
-    const char* sig = ::strsignal(end.status - 128);
-    s.message =
-        Joined(s.message, std::string("ended by signal ") + std::to_string(end.status - 128) +
-                              " (" + (sig ? sig : "?") + ")");
+    s.message = Joined(s.message, "ended by signal " + std::to_string(end.status - 128) + " (" +
+                                      host::SignalName(end.status - 128) + ")");
   } else if (s.message.empty()) {
     s.message = "ended with exit status " + std::to_string(end.status);
   }
@@ -227,7 +223,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
   };
 
   const bool bar = options.progress == ProgressKind::kBar ||
-                   (options.progress == ProgressKind::kAuto && ::isatty(::fileno(out)));
+                   (options.progress == ProgressKind::kAuto && host::IsTerminal(out));
   Progress progress(out, bar, found.sets.size(), to_run);
   auto report_end = [&](std::size_t i, SetOutcome s) {
     if (!Settled(s)) {
@@ -246,7 +242,7 @@ int RunBatch(const BatchOptions& options, std::FILE* out, std::FILE* err) {
 
   ChildRunner runner;
   runner.chains = chains;
-  runner.jobs = options.jobs > 0 ? options.jobs : ProcessorCount();
+  runner.jobs = options.jobs > 0 ? options.jobs : host::ProcessorCount();
   runner.command = [&](std::size_t i) {
     const FoundSet& s = found.sets[i];
     ChildCommand c;

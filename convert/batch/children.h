@@ -7,8 +7,6 @@
 // A stop asked for by a signal (SIGINT, SIGTERM, SIGHUP) starts no further child,
 // passes the signal on to the children running, and waits for them: each ends at its
 // next safe point and leaves its set for the next run to put back.
-#include <sys/types.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -47,8 +45,5 @@ struct ChildRunner {
   // not started are then left out of `ended`).
   int Run();
 };
-
-// The number of processors this process may run on.
-int ProcessorCount();
 
 }  // namespace orv::batch

@@ -1,16 +1,14 @@
 #include "convert/batch/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "platform/host/process.h"
 
 namespace orv::batch {
 
 namespace {
 
 std::size_t TerminalWidth(std::FILE* out) {
-  winsize ws{};
-  if (::ioctl(::fileno(out), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
+  const int columns = host::TerminalColumns(out);
+  return columns > 0 ? static_cast<std::size_t>(columns) : 80;
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 #include "platform/dos/exec.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 
 #include "platform/dos/errors.h"
+#include "platform/host/child_process.h"
 #include "platform/machine.h"
 
 namespace orv {
@@ -25,12 +22,16 @@ constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 constexpr std::uint16_t kBadEnvironment = 10;
 constexpr std::uint16_t kBadFormat = 11;
 
-std::uint16_t ExecErrorOf(int e) {
+}  // namespace
+
+std::uint16_t DosErrorOfStart(int e) {
   switch (e) {
     case ENOEXEC:
       return kBadFormat;
     case E2BIG:
       return kBadEnvironment;
+    case ENFILE:  // no descriptor left anywhere: as none left in this program
+      return DosErrorOfStart(EMFILE);
     case ENOMEM:
     case EAGAIN:
       return doserr::kNotEnoughMemory;
@@ -42,6 +43,8 @@ std::uint16_t ExecErrorOf(int e) {
     }
   }
 }
+
+namespace {
 
 bool IsRegular(const fs::path& p, bool* exists) {
   struct stat st;
@@ -73,84 +76,11 @@ std::optional<fs::path> Resolve(const Machine& m, const std::string& program,
     }
     return p;
   }
-  std::string path = m.env.count("PATH") ? m.Env("PATH") : kDefaultPath;
+  const std::string path = m.env.count("PATH") ? m.Env("PATH") : kDefaultPath;
   bool denied = false;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    start = end + 1;
-    if (dir.empty()) continue;  // never the current directory by accident
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(dir) / program, ec);
-    if (ec) continue;
-    bool exists = false;
-    if (IsRegular(p, &exists)) {
-      if (::access(p.c_str(), X_OK) == 0) return p;
-      denied = true;
-    }
-  }
+  if (std::optional<fs::path> p = host::FindProgram(program, path, &denied)) return p;
   *error = denied ? doserr::kAccessDenied : doserr::kFileNotFound;
   return std::nullopt;
-}
-
-// Sets a signal's action and gives back the old one, for the time a child holds the
-// terminal.
-class IgnoreSignal {
- public:
-  explicit IgnoreSignal(int sig) : sig_(sig) {
-    struct sigaction sa = {};
-    sa.sa_handler = SIG_IGN;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(sig_, &sa, &old_);
-  }
-  ~IgnoreSignal() { ::sigaction(sig_, &old_, nullptr); }
-  IgnoreSignal(const IgnoreSignal&) = delete;
-  IgnoreSignal& operator=(const IgnoreSignal&) = delete;
-
- private:
-  int sig_;
-  struct sigaction old_;
-};
-
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attr);
-    // The child starts with the default action for the signals this program may
-    // ignore or catch, and with nothing blocked.
-    sigset_t def;
-    sigemptyset(&def);
-    for (int s :
-         {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM, SIGCHLD, SIGWINCH})
-      sigaddset(&def, s);
-    ::posix_spawnattr_setsigdefault(&attr, &def);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnSetup() {
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attr);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-};
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
 }
 
 // Writes all of `text` to a file descriptor, as far as it takes it.
@@ -182,71 +112,45 @@ ChildResult Start(Machine& m, const std::string& program, const std::vector<std:
     }
   }
 
-  std::vector<std::string> words;
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_words;
-  for (const auto& [k, v] : m.env) env_words.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (std::string& w : env_words) envp.push_back(w.data());
-  envp.push_back(nullptr);
+  host::ChildSpec spec;
+  spec.file = *file;
+  spec.argv.push_back(program);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.cwd = cwd;
+  spec.environment.emplace();
+  for (const auto& [k, v] : m.env) spec.environment->push_back(k + "=" + v);
 
-  SpawnSetup setup;
-  if (!cwd.empty()) ::posix_spawn_file_actions_addchdir_np(&setup.actions, cwd.c_str());
-
-  pid_t pid = -1;
+  host::ChildProcess child;
   if (capture) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-      result.dos_error = ExecErrorOf(errno == EMFILE || errno == ENFILE ? EMFILE : ENOMEM);
+    spec.input = host::ChildInput::kNull;
+    spec.output = host::ChildOutput::kPipe;
+    spec.errors = host::ChildOutput::kWithOutput;
+    if (std::optional<host::StartFailure> f = child.Start(spec)) {
+      result.dos_error = DosErrorOfStart(f->error);
       return result;
     }
-    ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, fds[1], STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&setup.actions, fds[1], STDERR_FILENO);
-    int rc =
-        ::posix_spawn(&pid, file->c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
-    ::close(fds[1]);
-    if (rc != 0) {
-      ::close(fds[0]);
-      result.dos_error = ExecErrorOf(rc);
-      return result;
+    while (child.output_open()) {
+      host::WaitForOutput({&child}, -1);
+      result.output += child.ReadOutput();
     }
-    char buf[4096];
-    for (;;) {
-      ssize_t n = ::read(fds[0], buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      result.output.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-  } else {
-    m.Flush();
-    m.con.Suspend();
-    if (!note.empty() && ::isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, note);
-    {
-      // Ctrl-C and Ctrl-\ typed in the child's terminal reach this program too; they
-      // are the child's to act on.
-      IgnoreSignal sigint(SIGINT), sigquit(SIGQUIT);
-      int rc =
-          ::posix_spawn(&pid, file->c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
-      if (rc != 0) {
-        result.dos_error = ExecErrorOf(rc);
-        pid = -1;
-      } else {
-        result.exit_code = WaitFor(pid);
-      }
-    }
-    m.con.Resume(m.screen);
-    if (pid < 0) return result;
+    result.exit_code = child.Wait();
     result.started = true;
     return result;
   }
-  result.exit_code = WaitFor(pid);
-  result.started = true;
+  m.Flush();
+  m.con.Suspend();
+  if (!note.empty() && ::isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, note);
+  {
+    // Ctrl-C and Ctrl-\ typed in the child's terminal reach this program too; they
+    // are the child's to act on.
+    const host::TerminalSignalsToChild to_child;
+    if (std::optional<host::StartFailure> f = child.Start(spec))
+      result.dos_error = DosErrorOfStart(f->error);
+    else
+      result.exit_code = child.Wait();
+  }
+  m.con.Resume(m.screen);
+  result.started = result.dos_error == 0;
   return result;
 }
 

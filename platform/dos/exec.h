@@ -34,6 +34,9 @@ struct ChildResult {
 // found, 3 path not found (cwd or the program's directory missing), 5 access denied,
 // 8 not enough memory, 10 environment too large, 11 not a program. A child ended by a
 // signal gives exit code 128 + the signal number.
+// The DOS error of the exec service for a host error that kept a program from starting.
+std::uint16_t DosErrorOfStart(int host_error);
+
 ChildResult RunChild(Machine& m, const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, bool capture);
 

@@ -1,7 +1,7 @@
 // The number routines as they stood before the integer fast paths, unchanged but for their
 // names: see number_reference.h. Keep this file as it is; it is what the faster routines are
 // measured and checked against.
-#include "common/number_reference.h"
+#include "support/number_reference.h"
 
 #include <bit>
 #include <charconv>

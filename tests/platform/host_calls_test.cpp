@@ -1,0 +1,124 @@
+// The host calls of platform/host/files.h that the programs build on: what a path is,
+// appends that reach the disk and never go through a link, a folder's lock, a file read
+// whole up to a bound.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "platform/dos/host_files.h"
+#include "platform/host/files.h"
+#include "support/test_run.h"
+
+namespace orv::host {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+
+std::string Contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(HostFiles, StatusTellsWhatAPathIsWithAndWithoutFollowingLinks) {
+  ScratchDir dir;
+  std::ofstream(dir / "file") << "12345";
+  fs::create_directory(dir / "folder");
+  fs::create_symlink(dir / "file", dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    bool follow;
+    PathKind kind;
+  };
+  for (const Case& c :
+       {Case{"file", false, PathKind::kFile}, Case{"folder", false, PathKind::kDirectory},
+        Case{"link", false, PathKind::kLink}, Case{"link", true, PathKind::kFile},
+        Case{"fifo", true, PathKind::kOther}, Case{"none", true, PathKind::kMissing}})
+    EXPECT_EQ(StatusOf(dir / c.name, c.follow).kind, c.kind) << c.name << " follow=" << c.follow;
+  const PathStatus file = StatusOf(dir / "link", true);
+  EXPECT_EQ(file.size, 5u);
+  EXPECT_EQ(file.inode, StatusOf(dir / "file", false).inode);
+  EXPECT_EQ(StatusOf(dir / "none", true).error, ENOENT);
+}
+
+TEST(HostFiles, AppendsAreNotedFlushedAndNeverWrittenThroughALink) {
+  ScratchDir dir;
+  HostTrace trace;
+  const fs::path journal = dir / "journal.txt";
+  EXPECT_EQ(AppendAndFlush(journal, "change A\n", &trace), 0);
+  EXPECT_EQ(AppendAndFlush(journal, "wrote B\n", &trace), 0);
+  EXPECT_EQ(Contents(journal), "change A\nwrote B\n");
+  EXPECT_EQ(trace.ops,
+            (std::vector<std::string>{"write " + journal.string(), "fsync " + journal.string(),
+                                      "write " + journal.string(), "fsync " + journal.string()}));
+
+  std::ofstream(dir / "elsewhere") << "kept";
+  fs::create_symlink(dir / "elsewhere", dir / "linked.txt");
+  EXPECT_EQ(AppendAndFlush(dir / "linked.txt", "x\n", nullptr), ELOOP);
+  EXPECT_EQ(Contents(dir / "elsewhere"), "kept");
+
+  // A trace that fails the write: nothing is appended.
+  HostTrace failing;
+  failing.fail_at = 1;
+  EXPECT_EQ(AppendAndFlush(journal, "lost\n", &failing), failing.fail_errno);
+  EXPECT_EQ(Contents(journal), "change A\nwrote B\n");
+}
+
+TEST(HostFiles, AFolderLockIsHeldByOneAtATime) {
+  ScratchDir dir;
+  FolderLock first, second;
+  ASSERT_TRUE(first.Take(dir.path()));
+  int error = 0;
+  EXPECT_FALSE(second.Take(dir.path(), &error));
+  EXPECT_EQ(error, EWOULDBLOCK);
+  first.Release();
+  EXPECT_TRUE(second.Take(dir.path()));
+  EXPECT_FALSE(first.Take(dir / "none", &error));
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(HostFiles, AFileIsReadWholeUpToItsBoundAndAtAnyOffset) {
+  ScratchDir dir;
+  std::ofstream(dir / "text") << "0123456789";
+  {
+    ReadOnlyFile f(dir / "text");
+    ASSERT_EQ(f.error(), 0);
+    EXPECT_EQ(f.size(), 10u);
+    std::string part;
+    EXPECT_TRUE(f.Read(3, 4, &part));
+    EXPECT_EQ(part, "3456");
+    EXPECT_FALSE(f.Read(8, 4, &part));
+    EXPECT_EQ(f.error(), EIO);
+  }
+  for (std::size_t most : {10u, 9u}) {
+    ReadOnlyFile f(dir / "text");
+    std::string all;
+    EXPECT_EQ(f.ReadAll(most, &all), most == 10 ? 0 : EFBIG) << most;
+    if (most == 10) {
+      EXPECT_EQ(all, "0123456789");
+    }
+  }
+  EXPECT_EQ(ReadOnlyFile(dir / "none").error(), ENOENT);
+}
+
+TEST(HostFiles, UniqueNamesAreNewEachTime) {
+  ScratchDir dir;
+  int error = -1;
+  const fs::path a = MakeUniqueFolder(dir / "run-", &error);
+  ASSERT_EQ(error, 0);
+  const fs::path b = MakeUniqueFolder(dir / "run-", &error);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(StatusOf(a, false).kind, PathKind::kDirectory);
+  EXPECT_EQ(StatusOf(a, false).mode, 0700u);
+  const fs::path f = MakeUniqueFile(dir / "note-", &error);
+  EXPECT_EQ(StatusOf(f, false).kind, PathKind::kFile);
+  EXPECT_EQ(StatusOf(f, false).mode, 0600u);
+  EXPECT_TRUE(MakeUniqueFolder(dir / "none" / "run-", &error).empty());
+  EXPECT_EQ(error, ENOENT);
+}
+
+}  // namespace
+}  // namespace orv::host
