@@ -1,9 +1,5 @@
 #include "convert/safety/backup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -12,6 +8,8 @@
 #include <system_error>
 
 #include "convert/safety/set_files.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
 #include "platform/in_parallel.h"
 #include "platform/stop_signal.h"
 
@@ -60,12 +58,12 @@ std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
   std::vector<std::string> errors(files.size());
   std::uint64_t bytes = 0;
   for (ManifestEntry& entry : files) {
-    struct stat st;
-    if (::lstat((set_dir / entry.name).c_str(), &st) != 0) continue;  // said by its copy
-    if (S_ISLNK(st.st_mode)) {
+    const host::PathStatus st = host::StatusOf(set_dir / entry.name, false);
+    if (st.kind == host::PathKind::kMissing) continue;  // said by its copy
+    if (st.kind == host::PathKind::kLink) {
       if (auto target = host::LinkTarget(set_dir / entry.name)) entry.link_target = *target;
     } else {
-      bytes += static_cast<std::uint64_t>(st.st_size);
+      bytes += st.size;
     }
   }
   auto copy_one = [&](std::size_t i) {
@@ -255,24 +253,12 @@ Journal ReadJournal(const fs::path& backup) {
 }
 
 int AppendJournal(const fs::path& backup, std::string_view lines, HostTrace* trace) {
-  const fs::path p = backup / "journal.txt";
-  if (trace && !trace->Note("write", p)) return errno;
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  int e = 0;
-  if (::write(fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()))
-    e = errno ? errno : EIO;
-  if (e == 0 &&
-      ((trace && !trace->Note("fsync", p)) || ((!trace || trace->Syncs()) && ::fsync(fd) != 0)))
-    e = errno;
-  ::close(fd);
-  return e;
+  return host::AppendAndFlush(backup / "journal.txt", lines, trace);
 }
 
 std::string TimeNow() {
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
+  const std::tm tm = host::LocalTime(t);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
   return buf;
@@ -459,8 +445,7 @@ SetAssessment AssessSet(const fs::path& set_dir, const Manifest& manifest, const
 std::string SetAside(const fs::path& set_dir, std::string_view set_name,
                      const std::vector<std::string>& names, HostTrace* trace, fs::path* folder) {
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
+  const std::tm tm = host::LocalTime(t);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   fs::path dir = set_dir / (DosUpper(set_name) + ".orv-changed-" + stamp);
@@ -500,7 +485,7 @@ std::string BackUpAgain(const fs::path& set_dir, const fs::path& backup, Manifes
     if (!entry) continue;
     ManifestEntry e = *entry;
     const fs::path tmp = AgainCopy(backup, n);
-    ::unlink(tmp.c_str());
+    host::RemoveFile(tmp, nullptr);
     if (int er = host::CopyFile(set_dir / n, tmp, trace, &e.sha256))
       return "cannot copy " + n + ": " + Errno(er);
     e.size = fs::file_size(tmp);
@@ -565,13 +550,13 @@ RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
     std::string tmp_name(1, '.');
     tmp_name.append(e.name).append(".restore");
     const fs::path tmp = set_dir / tmp_name;
-    ::unlink(tmp.c_str());
+    host::RemoveFile(tmp, nullptr);
     if (int er = host::CopyFile(OldDir(backup) / e.name, tmp, trace)) {
       r.error = "cannot put back " + e.name + ": " + Errno(er);
       return false;
     }
     if (int er = host::RenameFile(tmp, to, trace)) {
-      ::unlink(tmp.c_str());
+      host::RemoveFile(tmp, nullptr);
       r.error = "cannot put back " + e.name + ": " + Errno(er);
       return false;
     }
@@ -581,7 +566,7 @@ RestoreResult RestoreFromBackup(const fs::path& set_dir, const fs::path& backup,
   for (const ManifestEntry& e : manifest.files) {
     // A run stopped while it copied an old file before writing it leaves that copy
     // under a hidden name (see RecordFile): it goes too.
-    ::unlink((set_dir / host::SplitCopyName(e.name)).c_str());
+    host::RemoveFile(set_dir / host::SplitCopyName(e.name), nullptr);
   }
   for (const std::string& n : assessment.undo) {
     if (const ManifestEntry* e = manifest.Find(n)) {

@@ -1,8 +1,5 @@
 #include "convert/safety/dry_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +8,8 @@
 #include "convert/safety/safe_run.h"
 #include "convert/safety/set_files.h"
 #include "platform/dos/host_files.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
 #include "platform/stop_signal.h"
 
 namespace orv {
@@ -18,15 +17,7 @@ namespace orv {
 namespace fs = std::filesystem;
 
 fs::path MakeTemporaryFolder(std::string_view prefix, int* error) {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/";
-  pattern.append(prefix).append("XXXXXX");
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    *error = errno;
-    return {};
-  }
-  *error = 0;
-  return pattern;
+  return host::MakeUniqueFolder(host::TemporaryFolder() / std::string(prefix), error);
 }
 
 namespace {
@@ -95,9 +86,9 @@ int DryRun(const fs::path& dir, const std::string& name, const std::function<int
                    std::strerror(e));
       return 2;
     }
-  } else if (::mkdir(copy.c_str(), 0700) != 0) {
+  } else if (const int e = host::MakeFolder(copy, 0700); e != 0) {
     std::fprintf(err, "%s: The dry run cannot make its folder %s: %s.\n", prog.c_str(),
-                 copy.c_str(), std::strerror(errno));
+                 copy.c_str(), std::strerror(e));
     return 2;
   }
   struct Remove {
@@ -116,13 +107,13 @@ int DryRun(const fs::path& dir, const std::string& name, const std::function<int
 
   std::error_code ec;
   const fs::path back = fs::current_path(ec);
-  if (::chdir(copy.c_str()) != 0) {
+  if (const int e = host::ChangeDirectory(copy); e != 0) {
     std::fprintf(err, "%s: The dry run cannot work in %s: %s.\n", prog.c_str(), copy.c_str(),
-                 std::strerror(errno));
+                 std::strerror(e));
     return 2;
   }
   const int status = convert();
-  if (::chdir(back.c_str()) != 0) {
+  if (host::ChangeDirectory(back) != 0) {
     // The folder the program started in is gone: nothing of the set depends on it.
   }
   if (!keep_in.empty()) return status;

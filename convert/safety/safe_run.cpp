@@ -1,11 +1,5 @@
 #include "convert/safety/safe_run.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +15,7 @@
 #include "convert/reconcile/report.h"
 #include "convert/safety/new_files.h"
 #include "convert/safety/set_files.h"
+#include "platform/host/process.h"
 #include "platform/in_parallel.h"
 
 namespace orv {
@@ -40,28 +35,14 @@ std::string JoinNames(const std::vector<std::string>& names) {
   return out;
 }
 
+}  // namespace
+
 // The lock of a directory's conversions: the sets of one directory share the marker
 // file and the tax tables, so one conversion (or restore) runs there at a time. It is
 // a lock on the directory itself, which leaves no file behind and ends with the
 // process however it ends.
-int LockDirectory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void Unlock(int fd) {
-  if (fd >= 0) ::close(fd);  // closing the last descriptor releases the lock
-}
-
-}  // namespace
-
-DirectoryLock::DirectoryLock(const fs::path& dir) : fd_(LockDirectory(dir)) {}
-DirectoryLock::~DirectoryLock() { Unlock(fd_); }
+DirectoryLock::DirectoryLock(const fs::path& dir) { lock_.Take(dir); }
+DirectoryLock::~DirectoryLock() = default;
 
 bool ValidSetName(std::string_view name, std::string* why) {
   if (name.empty()) {
@@ -155,7 +136,7 @@ class SafeRun::WritingOut {
     // every use of a shared open file). The run's files it has copies of are closed at
     // once, so that none is kept open on the run's behalf (the standard ones stay, for
     // what may be said on them).
-    if (::unshare(CLONE_FILES) == 0) ::close_range(3, ~0U, 0);
+    host::OwnFileTable();
     std::vector<std::pair<fs::path, host::WriteOutMark>> files;  // this thread's own
     for (;;) {
       bool whole = false, last = false;
@@ -197,7 +178,7 @@ SafeRun::~SafeRun() {
   // The reading of the backup ends before the lock that keeps the backup in place goes.
   old_side_.reset();
   StopWritingOut(false);
-  Unlock(lock_fd_);
+  lock_.Release();
 }
 
 namespace {
@@ -228,8 +209,7 @@ bool SafeRun::Begin() {
   m.dos.changes = &guard_;
   run_.Safety = this;
 
-  lock_fd_ = LockDirectory(set_dir_);
-  if (lock_fd_ < 0)
+  if (!lock_.Take(set_dir_))
     return Refuse(
         "Another conversion is running in this directory; try again when it has ended. Nothing was "
         "changed.",

@@ -17,6 +17,7 @@
 #include "convert/run.h"
 #include "convert/safety/backup.h"
 #include "platform/dos/host_changes.h"
+#include "platform/host/files.h"
 
 namespace orv {
 
@@ -96,7 +97,7 @@ class SafeRun {
   WrittenFiles written_;
   std::filesystem::path set_dir_;
   std::filesystem::path backup_;
-  int lock_fd_ = -1;
+  host::FolderLock lock_;  // the directory's (see DirectoryLock)
   bool backed_up_ = false;
   // Shared files the run has changed, and those whose content is journaled.
   std::set<std::string> shared_changed_;
@@ -124,10 +125,10 @@ class DirectoryLock {
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return lock_.held(); }
 
  private:
-  int fd_ = -1;
+  host::FolderLock lock_;
 };
 
 // Whether a text can be a data set's name: what DOS allows in a file's base name.
