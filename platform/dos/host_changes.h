@@ -44,6 +44,7 @@ class WrittenFiles {
   std::set<std::filesystem::path> unsynced_;
   std::set<std::filesystem::path> unsynced_dirs_;
   std::filesystem::path last_written_;  // the employee file is written for every pay
+  bool last_due_ = false;               // last_written_ is among unsynced_
 };
 
 }  // namespace orv

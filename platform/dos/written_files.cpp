@@ -10,12 +10,15 @@ namespace fs = std::filesystem;
 
 void WrittenFiles::Done(std::string_view op, const fs::path& p, const fs::path& to) {
   if (op == "write") {
-    // The same file written again after the flush is due again; its name is known.
-    if (p == last_written_ && written_.count(p)) {
-      unsynced_.insert(p);
+    // The file written last, written again (the employee file, for every pay): listed
+    // already, and due already unless a flush has been since.
+    if (!last_written_.empty() && p.native() == last_written_.native()) {
+      if (!last_due_) unsynced_.insert(p);
+      last_due_ = true;
       return;
     }
     last_written_ = p;
+    last_due_ = true;
     written_.insert(p);
     unsynced_.insert(p);
   } else if (op == "create") {
@@ -36,6 +39,7 @@ void WrittenFiles::Done(std::string_view op, const fs::path& p, const fs::path& 
 }
 
 int WrittenFiles::Sync(const Dos& dos) {
+  last_due_ = false;  // (it stays due below if it cannot be flushed)
   int first = 0;
   for (const fs::path& p : written_) {
     if (!unsynced_.count(p)) continue;  // flushed since it last changed
