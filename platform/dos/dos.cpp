@@ -176,14 +176,27 @@ std::optional<fs::path> Dos::SpeltPath(std::string_view name) const {
 }
 
 std::optional<fs::path> Dos::HostPath(std::string_view name) const {
+  struct stat st;
+  bool have = false;
+  return HostPath(name, &st, &have);
+}
+
+std::optional<fs::path> Dos::HostPath(std::string_view name, struct stat* found, bool* have) const {
+  *have = false;
   fs::path root;
   std::vector<std::string> parts;
   if (!PathParts(name, &root, &parts)) return std::nullopt;
   fs::path cur = root;
   bool missing = false;
-  for (const std::string& p : parts) {
-    if (!missing && Exists(cur / p)) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    struct stat st;
+    if (!missing && ::lstat((cur / p).c_str(), &st) == 0) {
       cur /= p;
+      if (i + 1 == parts.size()) {
+        *found = st;
+        *have = true;
+      }
       continue;
     }
     if (!missing) {
@@ -220,10 +233,12 @@ bool Dos::GetAttr(std::string_view name, std::uint8_t* attr) {
     critical_code_ = had_critical_code;
     return false;
   }
-  auto p = HostPath(name);
   struct stat st;
+  bool have = false;
+  auto p = HostPath(name, &st, &have);
   if (!p || name.empty()) return false;
-  if (::stat(p->c_str(), &st) != 0) {
+  // The status the name's look-up found serves, unless it is a link's own.
+  if ((!have || S_ISLNK(st.st_mode)) && ::stat(p->c_str(), &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) {
       ++failures_;
       attr_failure_ = DosErrorOf(errno, false);
@@ -250,10 +265,11 @@ void Dos::RaiseAttrFailure() {
 void Dos::Erase(std::string_view name) {
   if (!Begin(DosOp::kErase, name)) return;
   CloseKeptFiles();
-  auto p = HostPath(name);
-  if (!p) return Fail({doserr::kPathNotFound});
   struct stat st;
-  if (::lstat(p->c_str(), &st) != 0) return Fail(DosErrorOf(errno, false));
+  bool have = false;
+  auto p = HostPath(name, &st, &have);
+  if (!p) return Fail({doserr::kPathNotFound});
+  if (!have && ::lstat(p->c_str(), &st) != 0) return Fail(DosErrorOf(errno, false));
   if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(st)))
     return Fail({doserr::kAccessDenied});
   if (!MayChange("unlink", *p)) return Fail(DosErrorOf(errno, true));
@@ -264,8 +280,10 @@ void Dos::Erase(std::string_view name) {
 void Dos::Rename(std::string_view from, std::string_view to) {
   if (!Begin(DosOp::kRename, from)) return;
   CloseKeptFiles();
-  auto a = HostPath(from);
-  auto b = HostPath(to);
+  struct stat st, to_st;
+  bool have = false, to_have = false;
+  auto a = HostPath(from, &st, &have);
+  auto b = HostPath(to, &to_st, &to_have);
   if (!a || !b) return Fail({doserr::kPathNotFound});
   auto drive_of = [this](std::string_view n) {
     return n.size() >= 2 && n[1] == ':'
@@ -273,11 +291,11 @@ void Dos::Rename(std::string_view from, std::string_view to) {
                : current_drive_;
   };
   if (drive_of(from) != drive_of(to)) return Fail({doserr::kNotSameDevice});
-  struct stat st;
-  if (::lstat(a->c_str(), &st) != 0) return Fail(DosErrorOf(errno, false));
+  if (!have && ::lstat(a->c_str(), &st) != 0) return Fail(DosErrorOf(errno, false));
   // DOS never renames onto an existing name; the host would silently replace it.
   std::error_code same_ec;
-  if (Exists(*b) && !(fs::equivalent(*a, *b, same_ec))) return Fail({doserr::kAccessDenied});
+  if ((to_have || Exists(*b)) && !(fs::equivalent(*a, *b, same_ec)))
+    return Fail({doserr::kAccessDenied});
   if (!MayChange("rename", *a, *b)) return Fail(DosErrorOf(errno, true));
   if (::rename(a->c_str(), b->c_str()) != 0) return Fail(DosErrorOf(errno, true));
   Changed("rename", *a, *b);

@@ -81,6 +81,11 @@ class Dos {
   // path that climbs above its root. Existing files and directories are matched
   // case-insensitively; a missing last part is spelt in upper case, as DOS creates it.
   std::optional<std::filesystem::path> HostPath(std::string_view dos_name) const;
+  // The same, and where the last part was found under its own spelling, its status (not
+  // followed through a link) in *found, with *have set: what the operation would
+  // otherwise ask the host once more.
+  std::optional<std::filesystem::path> HostPath(std::string_view dos_name, struct stat* found,
+                                                bool* have) const;
 
   // File attributes (existence): true when the name's attributes can be read (a
   // directory counts). Does nothing and answers false while a result is pending.

@@ -61,10 +61,11 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
     // A file is created anew, never truncated in place: an existing file (or a link
     // of that name) is removed first, so that neither a link's target nor another
     // name of the same file is ever overwritten.
-    auto p = dos_.HostPath(name_);
-    if (!p) return dos_.Fail({doserr::kPathNotFound});
     struct stat st;
-    if (::lstat(p->c_str(), &st) == 0) {
+    bool have = false;
+    auto p = dos_.HostPath(name_, &st, &have);
+    if (!p) return dos_.Fail({doserr::kPathNotFound});
+    if (have || ::lstat(p->c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st)))
         return dos_.Fail({doserr::kAccessDenied});
       if (!dos_.MayChange("unlink", *p)) return dos_.Fail(DosErrorOf(errno, true));
@@ -124,10 +125,12 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
       }
     }
     if (fd < 0) {
-      auto p = dos_.HostPath(name_);
-      if (!p) return dos_.Fail({doserr::kPathNotFound});
       struct stat st;
-      bool exists = ::stat(p->c_str(), &st) == 0;
+      bool have = false;
+      auto p = dos_.HostPath(name_, &st, &have);
+      if (!p) return dos_.Fail({doserr::kPathNotFound});
+      // The status the name's look-up found serves, unless it is a link's own.
+      const bool exists = (have && !S_ISLNK(st.st_mode)) || ::stat(p->c_str(), &st) == 0;
       if (exists && (S_ISDIR(st.st_mode) || (IsReadOnly(st) && !read_only)))
         return dos_.Fail({doserr::kAccessDenied});
       if (!exists) {
