@@ -573,8 +573,59 @@ void ProofJson(const Proof& p, std::string& out) {
 }  // namespace
 
 // The JSON report, version kReportVersion; docs/report.schema.json describes it.
+std::size_t FormBytesAtMost(const ReconcileResult& r) {
+  // The most a line of each sort takes in either form, its texts escaped (a character
+  // of a name at most 6 bytes, as \u00e9), with room to spare.
+  constexpr std::size_t kFixed = 64 << 10, kFile = 4 << 10, kCheck = 4 << 10, kListed = 3 << 10,
+                        kAccount = 2 << 10, kMonth = 640, kParty = 1 << 10, kAmount = 512,
+                        kPerChar = 6;
+  std::size_t n = kFixed;
+  const auto texts = [&](const auto&... t) { ((n += kPerChar * t.size()), ...); };
+  for (const SideReport* side : {&r.before, &r.after}) {
+    texts(side->dir.native(), side->error);
+    for (const FileReport& f : side->files) {
+      n += kFile;
+      texts(f.name, f.note, f.not_counted);
+    }
+  }
+  for (const Check& c : r.checks) {
+    n += kCheck;
+    for (const Explanation& e : c.explained) {
+      n += kCheck;
+      texts(e.reason, e.records.file);
+    }
+  }
+  for (const Note& note : r.notes) {
+    n += kCheck;
+    texts(note.text, note.records.file);
+  }
+  const Proof& p = r.proof;
+  for (const RecordCheck& f : p.files) {
+    n += kFile;
+    texts(f.old_file, f.new_file, f.absent);
+    for (const Difference& d : f.listed) {
+      n += kListed;
+      texts(d.field, d.label, d.expected, d.found, d.party);
+    }
+  }
+  n += kMonth * p.gl_months.size();
+  for (const AccountLine& a : p.trial_balance) {
+    n += kAccount + kMonth * a.months.size();
+    texts(a.name);
+  }
+  for (const PartyTable& t : p.parties) {
+    for (const PartyLine& party : t.parties) {
+      n += kParty + kAmount * party.amounts.size();
+      texts(party.old_number, party.new_number, party.name);
+    }
+  }
+  return n;
+}
+
 std::string JsonReport(const ReconcileResult& r) {
-  std::string out = "{";
+  std::string out;
+  out.reserve(FormBytesAtMost(r));
+  out += "{";
   StringMember(out, "format", kReportFormat);
   out += ",\"version\":" + std::to_string(kReportVersion) + ',';
   AppendHostName(out, "set", r.set_name);

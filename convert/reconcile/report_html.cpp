@@ -312,9 +312,10 @@ std::string Verdict(const ReconcileResult& r) {
 
 std::string HtmlReport(const ReconcileResult& r) {
   const bool proven = r.Balanced();
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Conversion of " +
-      Html(r.set_name) + "</title><style>" + kStyle + "</style></head><body>";
+  std::string out;
+  out.reserve(FormBytesAtMost(r));
+  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Conversion of " +
+         Html(r.set_name) + "</title><style>" + kStyle + "</style></head><body>";
   out += "<h1>Data set " + Html(r.set_name) + ": the conversion " +
          (proven ? "is proven" : "is NOT proven") + "</h1>";
   out += std::string("<p id=\"verdict\" class=\"verdict ") + (proven ? "proven" : "unproven") +

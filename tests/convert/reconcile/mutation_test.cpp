@@ -24,6 +24,7 @@
 #include "convert/payroll/prt_layout.h"
 #include "convert/payroll/tax_layout.h"
 #include "convert/reconcile/reconcile.h"
+#include "convert/reconcile/report.h"
 #include "support/converted_set.h"
 
 namespace orv::testing {
@@ -859,6 +860,9 @@ TEST(Proof, TransactionsProvenInPartsAreReportedAsOneReading) {
   EXPECT_EQ(pays_old, records);
   EXPECT_EQ(pays_new, records);
   EXPECT_GT(unbalanced, 0);
+  // The buffer reserved for a form holds it whole, the listed differences too.
+  EXPECT_GE(reconcile::FormBytesAtMost(r), reconcile::JsonReport(r).size());
+  EXPECT_GE(reconcile::FormBytesAtMost(r), reconcile::HtmlReport(r).size());
 }
 
 // An ordinary invoice line whose text reads like a payment is an invoice line: the
