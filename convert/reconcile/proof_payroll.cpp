@@ -44,8 +44,9 @@ namespace {
 using R = const std::uint8_t*;
 constexpr std::size_t kEmployeeSlots = 1000;
 constexpr int kTotals = 34;
-// The payroll transactions are the largest file pair: proven in up to this many parts.
-constexpr unsigned kMostTransactionParts = 8;
+// The payroll transactions are the largest file pair: proven in up to this many parts
+// (each part reads both files through; more parts cost more than they save).
+constexpr unsigned kMostTransactionParts = 4;
 
 // An employee number as the conversion keeps it: upper case, at most six characters,
 // blanks in front of a number above 0.
