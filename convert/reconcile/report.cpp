@@ -525,6 +525,14 @@ void ProofJson(const Proof& p, std::string& out) {
   }
   out += "],\"gl_months\":";
   MonthsJson(out, p.gl_months);
+  // The identifiers of the few labels of the parties' amounts, each made once.
+  std::vector<std::pair<const char*, std::string>> ids;
+  const auto IdOf = [&](const char* label) -> const std::string& {
+    for (const auto& [l, id] : ids)
+      if (l == label) return id;
+    ids.emplace_back(label, CheckId(label));
+    return ids.back().second;
+  };
   out += ",\"parties\":[";
   for (std::size_t i = 0; i < p.parties.size(); ++i) {
     const PartyTable& t = p.parties[i];
@@ -550,12 +558,16 @@ void ProofJson(const Proof& p, std::string& out) {
         if (j) out += ',';
         out += '{';
         const PartyAmount& a = l.amounts[j];
-        StringMember(out, "id", CheckId(a.label));
+        StringMember(out, "id", IdOf(a.label));
         out += ',';
         StringMember(out, "label", a.label);
         out += ',';
         StringMember(out, "unit", PartyUnitName(a.unit));
-        out += ",\"old\":" + Int(a.value.old_value) + ",\"new\":" + Int(a.value.new_value) + '}';
+        out += ",\"old\":";
+        out += Int(a.value.old_value);
+        out += ",\"new\":";
+        out += Int(a.value.new_value);
+        out += '}';
       }
       out += "],\"balanced\":";
       out += l.Balanced() ? "true" : "false";
