@@ -1,7 +1,9 @@
 #include "convert/reconcile/amount.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "common/real6_parts.h"
 
@@ -13,6 +15,13 @@ constexpr __int128 kTooLarge = Amount::kTooLarge;
 
 std::string WholeText(__int128 n) {
   if (n == 0) return "0";
+  // Nearly every number of the report fits in 64 bits: written without 128-bit division.
+  if (n >= std::numeric_limits<std::int64_t>::min() &&
+      n <= std::numeric_limits<std::int64_t>::max()) {
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(n)).ptr;
+    return std::string(buf, end);
+  }
   const bool negative = n < 0;
   unsigned __int128 u =
       negative ? -static_cast<unsigned __int128>(n) : static_cast<unsigned __int128>(n);

@@ -35,6 +35,7 @@
 #include "convert/reconcile/file_kinds.h"
 #include "convert/reconcile/proof.h"
 #include "convert/reconcile/record_stream.h"
+#include "platform/in_parallel.h"
 
 namespace orv::reconcile {
 
@@ -43,6 +44,9 @@ namespace {
 using R = const std::uint8_t*;
 constexpr std::size_t kEmployeeSlots = 1000;
 constexpr int kTotals = 34;
+// The payroll transactions are the largest file pair: proven in up to this many parts
+// (each part reads both files through; more parts cost more than they save).
+constexpr unsigned kMostTransactionParts = 4;
 
 // An employee number as the conversion keeps it: upper case, at most six characters,
 // blanks in front of a number above 0.
@@ -211,25 +215,47 @@ struct Pay {
   double taxable = 0;
 };
 
-void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& pay, Proof& proof) {
-  const std::string old_name = files.Old(".PRT"), new_name = files.New(".PRT");
+// What one part of the proof of the transactions found: the part takes the employees
+// whose numbers fall to it (every transaction of an employee, old and new, and so the
+// employee's year-to-date totals, belong to one part); the first part also counts the
+// records and compares what belongs to no employee.
+struct TransactionsPart {
   RecordCheck check;
-  check.old_file = old_name.empty() ? "payroll transactions (.PRT)" : old_name;
-  check.new_file = new_name.empty() ? check.old_file : new_name;
-  if (old_name.empty() && new_name.empty()) {
-    check.absent = "the set has no payroll transactions";
-    proof.files.push_back(std::move(check));
-    return;
-  }
+  std::size_t listed_before = 0;   // of check.listed: found before the records were read
+  std::size_t listed_records = 0;  // ... and up to the end of the old records
+  std::map<std::string, PartyLine> parties;
+};
+
+// Whether an employee number falls to part `part` of `parts`.
+bool FallsTo(std::string_view number, std::size_t part, std::size_t parts) {
+  return parts == 1 || std::hash<std::string_view>{}(number) % parts == part;
+}
+
+void ProveTransactionsPart(const ProofFiles& files, const Config& config, const Payroll& pay,
+                           std::map<std::string, EmployeeFacts>& employees, std::size_t part,
+                           std::size_t parts, TransactionsPart& out) {
+  const std::string old_name = files.Old(".PRT"), new_name = files.New(".PRT");
+  const bool first = part == 0;
+  RecordCheck& check = out.check;
   Comparer cmp(check);
   RecordStream old_in(files.old_dir / (old_name.empty() ? "-" : old_name), OldPrt::kSize);
   RecordStream new_in(files.new_dir / (new_name.empty() ? "-" : new_name), NewPrt::kSize);
-  if (old_name.empty()) cmp.Extra("new payroll transactions without old ones");
-  if (new_name.empty()) cmp.Missing("the new payroll transactions (.PRT)");
+  if (first && old_name.empty()) cmp.Extra("new payroll transactions without old ones");
+  if (first && new_name.empty()) cmp.Missing("the new payroll transactions (.PRT)");
+  out.listed_before = check.listed.size();
   bool header_read = false;
   std::int32_t header_count = 0;
+  PartyLine* last_party = nullptr;  // consecutive pays are mostly one employee's
+  const auto party_of = [&](const std::string& number) -> PartyLine& {
+    if (last_party && last_party->new_number == number) return *last_party;
+    PartyLine& p = out.parties[number];
+    if (p.new_number.empty()) p.new_number = number;
+    last_party = &p;
+    return p;
+  };
   const auto add_new = [&](R w) {
-    PartyLine& p = pay.Party(rec::GetText(w, NewPrt::EMPLOYEE_NO));
+    if (!FallsTo(TextIn(w, NewPrt::EMPLOYEE_NO), part, parts)) return;
+    PartyLine& p = party_of(rec::GetText(w, NewPrt::EMPLOYEE_NO));
     p.in_new = true;
     ++p.Amount("pays", PartyUnit::Count).new_value;
     p.Amount("gross pay").new_value += CentsOfReal6(rec::GetReal6(w, NewPrt::GROSS)).cents;
@@ -247,12 +273,12 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
       header_read = true;
       R h = new_in.Next();
       if (!h) return nullptr;
-      ++check.new_headers;
+      if (first) ++check.new_headers;
       header_count = rec::GetInt32(h, NewPrtHeader::TRANS_COUNT);
     }
     R w = new_in.Next();
     if (w) {
-      ++check.new_records;
+      if (first) ++check.new_records;
       add_new(w);
     }
     return w;
@@ -332,26 +358,33 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
 
   std::int32_t sequence = 0;
   std::string last_number = "\xff", employee;
+  bool mine = FallsTo(employee, part, parts);
   while (R r = old_in.Next()) {
     const long n = old_in.Number();
     if (n < 2) {
-      ++check.old_headers;
+      if (first) ++check.old_headers;
       continue;
     }
     if (!Converts(r)) {
-      ++check.old_deleted;
+      if (first) ++check.old_deleted;
       continue;
     }
-    ++check.old_live;
+    if (first) ++check.old_live;
     ++sequence;
     // The key of the old number (consecutive pays are mostly one employee's).
     if (TextIn(r, OldPrt::EMPLOYEE_NO) != last_number) {
       last_number = std::string(TextIn(r, OldPrt::EMPLOYEE_NO));
       employee = EmployeeKey(last_number);
+      mine = FallsTo(employee, part, parts);
     }
-    const auto facts_at = pay.employees.find(employee);
+    if (!mine) {
+      // Another part's employee: only its place among the new records counts here.
+      if (next_new() && first) ++check.matched;
+      continue;
+    }
+    const auto facts_at = employees.find(employee);
     EmployeeFacts* e =
-        facts_at != pay.employees.end() && facts_at->second.found ? &facts_at->second : nullptr;
+        facts_at != employees.end() && facts_at->second.found ? &facts_at->second : nullptr;
 
     Pay x;
     const auto money = [&](const Field& f) { return CentsOfBcd(rec::Bytes(r, f)); };
@@ -419,7 +452,7 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
       x.slot_wages[7] = limited(e->flag_9, e->totals[13], config.limit_7);
     }
 
-    PartyLine& party = pay.Party(employee);
+    PartyLine& party = party_of(employee);
     party.in_old = true;
     ++party.Amount("pays", PartyUnit::Count).old_value;
     party.Amount("gross pay").old_value += x.gross;
@@ -433,7 +466,7 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
     cmp.At(n, w ? new_in.Number() : -1,
            std::function<std::string()>([&pay, &employee] { return pay.Name(employee); }));
     if (w) {
-      ++check.matched;
+      if (first) ++check.matched;
       cmp.Number("STATUS", "status", 0, rec::GetInt32(w, NewPrt::STATUS));
       cmp.Number("TRANS_NO", "transaction number", 100LL * sequence + 1,
                  rec::GetInt32(w, NewPrt::TRANS_NO));
@@ -546,14 +579,85 @@ void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& p
       e->balance_2 += x.accrued_2 - x.quantity[4];
     }
   }
+  out.listed_records = check.listed.size();
   while (R w = next_new()) {
+    if (!first) continue;
     cmp.At(-1, new_in.Number(), pay.Name(rec::GetText(w, NewPrt::EMPLOYEE_NO)));
     cmp.Extra("a transaction that no old record makes");
   }
-  if (!new_name.empty()) {
+  if (first && !new_name.empty()) {
     cmp.At(-1, 0, "the file's header");
     cmp.Number("TRANS_COUNT", "number of transactions", sequence, header_count);
   }
+}
+
+// The transactions proven in parts at the same time, each part reading both files
+// through and proving its own employees' records; merged, the parts give what one
+// reading gives: the counts of the first part, every part's differences in the order
+// of the old records, and each employee's sums from the one part it fell to.
+void ProveTransactions(const ProofFiles& files, const Config& config, Payroll& pay, Proof& proof) {
+  const std::string old_name = files.Old(".PRT"), new_name = files.New(".PRT");
+  RecordCheck check;
+  check.old_file = old_name.empty() ? "payroll transactions (.PRT)" : old_name;
+  check.new_file = new_name.empty() ? check.old_file : new_name;
+  if (old_name.empty() && new_name.empty()) {
+    check.absent = "the set has no payroll transactions";
+    proof.files.push_back(std::move(check));
+    return;
+  }
+  std::uint64_t bytes = 0;
+  for (const auto& path : {files.old_dir / old_name, files.new_dir / new_name}) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) bytes += size;
+  }
+  const std::size_t parts = ThreadsFor(bytes, kMostTransactionParts);
+  std::vector<TransactionsPart> found(parts);
+  InParallel(
+      parts,
+      [&](std::size_t p) {
+        ProveTransactionsPart(files, config, pay, pay.employees, p, parts, found[p]);
+      },
+      static_cast<unsigned>(parts));
+  // The counts are the first part's; the differences in the order they were found in.
+  const RecordCheck& lead = found[0].check;
+  check.old_headers = lead.old_headers;
+  check.old_live = lead.old_live;
+  check.old_deleted = lead.old_deleted;
+  check.new_headers = lead.new_headers;
+  check.new_records = lead.new_records;
+  check.matched = lead.matched;
+  std::vector<const Difference*> in_records;
+  for (const TransactionsPart& f : found) {
+    check.differences += f.check.differences;
+    const std::size_t from = f.listed_before, to = f.listed_records;
+    for (std::size_t i = from; i < to; ++i) in_records.push_back(&f.check.listed[i]);
+  }
+  std::stable_sort(
+      in_records.begin(), in_records.end(),
+      [](const Difference* a, const Difference* b) { return a->old_record < b->old_record; });
+  const auto list = [&](const Difference& d) {
+    if (check.listed.size() < RecordCheck::kListed) check.listed.push_back(d);
+  };
+  for (std::size_t i = 0; i < found[0].listed_before; ++i) list(lead.listed[i]);
+  for (const Difference* d : in_records) list(*d);
+  for (std::size_t i = found[0].listed_records; i < lead.listed.size(); ++i) list(lead.listed[i]);
+  // Each employee's sums come from one part; the register of employees names them.
+  for (TransactionsPart& f : found) {
+    for (auto& [number, line] : f.parties) {
+      auto [at, fresh] = pay.parties.try_emplace(number, std::move(line));
+      if (fresh) continue;
+      PartyLine& p = at->second;
+      p.in_old = p.in_old || line.in_old;
+      p.in_new = p.in_new || line.in_new;
+      for (const PartyAmount& a : line.amounts) {
+        OldNew& v = p.Amount(a.label, a.unit);
+        v.old_value += a.value.old_value;
+        v.new_value += a.value.new_value;
+      }
+    }
+  }
+  pay.last_ = nullptr;
   proof.files.push_back(std::move(check));
 }
 

@@ -525,6 +525,14 @@ void ProofJson(const Proof& p, std::string& out) {
   }
   out += "],\"gl_months\":";
   MonthsJson(out, p.gl_months);
+  // The identifiers of the few labels of the parties' amounts, each made once.
+  std::vector<std::pair<const char*, std::string>> ids;
+  const auto IdOf = [&](const char* label) -> const std::string& {
+    for (const auto& [l, id] : ids)
+      if (l == label) return id;
+    ids.emplace_back(label, CheckId(label));
+    return ids.back().second;
+  };
   out += ",\"parties\":[";
   for (std::size_t i = 0; i < p.parties.size(); ++i) {
     const PartyTable& t = p.parties[i];
@@ -550,12 +558,16 @@ void ProofJson(const Proof& p, std::string& out) {
         if (j) out += ',';
         out += '{';
         const PartyAmount& a = l.amounts[j];
-        StringMember(out, "id", CheckId(a.label));
+        StringMember(out, "id", IdOf(a.label));
         out += ',';
         StringMember(out, "label", a.label);
         out += ',';
         StringMember(out, "unit", PartyUnitName(a.unit));
-        out += ",\"old\":" + Int(a.value.old_value) + ",\"new\":" + Int(a.value.new_value) + '}';
+        out += ",\"old\":";
+        out += Int(a.value.old_value);
+        out += ",\"new\":";
+        out += Int(a.value.new_value);
+        out += '}';
       }
       out += "],\"balanced\":";
       out += l.Balanced() ? "true" : "false";
@@ -573,8 +585,59 @@ void ProofJson(const Proof& p, std::string& out) {
 }  // namespace
 
 // The JSON report, version kReportVersion; docs/report.schema.json describes it.
+std::size_t FormBytesAtMost(const ReconcileResult& r) {
+  // The most a line of each sort takes in either form, its texts escaped (a character
+  // of a name at most 6 bytes, as \u00e9), with room to spare.
+  constexpr std::size_t kFixed = 64 << 10, kFile = 4 << 10, kCheck = 4 << 10, kListed = 3 << 10,
+                        kAccount = 2 << 10, kMonth = 640, kParty = 1 << 10, kAmount = 512,
+                        kPerChar = 6;
+  std::size_t n = kFixed;
+  const auto texts = [&](const auto&... t) { ((n += kPerChar * t.size()), ...); };
+  for (const SideReport* side : {&r.before, &r.after}) {
+    texts(side->dir.native(), side->error);
+    for (const FileReport& f : side->files) {
+      n += kFile;
+      texts(f.name, f.note, f.not_counted);
+    }
+  }
+  for (const Check& c : r.checks) {
+    n += kCheck;
+    for (const Explanation& e : c.explained) {
+      n += kCheck;
+      texts(e.reason, e.records.file);
+    }
+  }
+  for (const Note& note : r.notes) {
+    n += kCheck;
+    texts(note.text, note.records.file);
+  }
+  const Proof& p = r.proof;
+  for (const RecordCheck& f : p.files) {
+    n += kFile;
+    texts(f.old_file, f.new_file, f.absent);
+    for (const Difference& d : f.listed) {
+      n += kListed;
+      texts(d.field, d.label, d.expected, d.found, d.party);
+    }
+  }
+  n += kMonth * p.gl_months.size();
+  for (const AccountLine& a : p.trial_balance) {
+    n += kAccount + kMonth * a.months.size();
+    texts(a.name);
+  }
+  for (const PartyTable& t : p.parties) {
+    for (const PartyLine& party : t.parties) {
+      n += kParty + kAmount * party.amounts.size();
+      texts(party.old_number, party.new_number, party.name);
+    }
+  }
+  return n;
+}
+
 std::string JsonReport(const ReconcileResult& r) {
-  std::string out = "{";
+  std::string out;
+  out.reserve(FormBytesAtMost(r));
+  out += "{";
   StringMember(out, "format", kReportFormat);
   out += ",\"version\":" + std::to_string(kReportVersion) + ',';
   AppendHostName(out, "set", r.set_name);

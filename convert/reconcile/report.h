@@ -29,6 +29,12 @@ void PrintReport(const ReconcileResult& result, Format format, std::ostream& out
 // decimals, counts as whole numbers.
 std::string PartyValue(PartyUnit unit, __int128 value);
 
+// A bound on the bytes of the report's JSON or HTML form, from the numbers of its lines,
+// for the form's buffer: reserved whole, the buffer is never copied as the form grows
+// (a copy would hold the form twice at once), and what the form leaves unwritten of it
+// takes no memory. A form longer than the bound still comes out whole.
+std::size_t FormBytesAtMost(const ReconcileResult& result);
+
 // The report as one self-contained page for a browser.
 void PrintHtml(const ReconcileResult& result, std::ostream& out);
 std::string HtmlReport(const ReconcileResult& result);

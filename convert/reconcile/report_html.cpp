@@ -229,16 +229,32 @@ void Parties(const Proof& p, std::string& out) {
         "<table><thead><tr><th>Old number</th><th>New number</th><th>Name</th><th>Amounts "
         "(old / new)</th><th></th></tr></thead><tbody>";
     for (const PartyLine& l : t.parties) {
-      out += std::string("<tr class=\"") + (l.Balanced() ? "ok" : "bad") + "\"><td>" +
-             Html(l.old_number) + "</td><td>" + Html(l.new_number) + "</td><td>" + Html(l.name) +
-             "</td><td>";
+      const bool balanced = l.Balanced();
+      out += "<tr class=\"";
+      out += balanced ? "ok" : "bad";
+      out += "\"><td>";
+      out += Html(l.old_number);
+      out += "</td><td>";
+      out += Html(l.new_number);
+      out += "</td><td>";
+      out += Html(l.name);
+      out += "</td><td>";
       for (std::size_t i = 0; i < l.amounts.size(); ++i) {
         const PartyAmount& a = l.amounts[i];
-        out += std::string(i ? "; " : "") + "<span" + (a.value.Same() ? "" : " class=\"bad\"") +
-               ">" + Html(a.label) + " " + PartyValue(a.unit, a.value.old_value) + " / " +
-               PartyValue(a.unit, a.value.new_value) + "</span>";
+        if (i) out += "; ";
+        out += "<span";
+        if (!a.value.Same()) out += " class=\"bad\"";
+        out += '>';
+        out += Html(a.label);
+        out += ' ';
+        out += PartyValue(a.unit, a.value.old_value);
+        out += " / ";
+        out += PartyValue(a.unit, a.value.new_value);
+        out += "</span>";
       }
-      out += std::string("</td><td>") + (l.Balanced() ? "agrees" : "DOES NOT AGREE") + "</td></tr>";
+      out += "</td><td>";
+      out += balanced ? "agrees" : "DOES NOT AGREE";
+      out += "</td></tr>";
     }
     out += "</tbody></table></section>";
   }
@@ -312,9 +328,10 @@ std::string Verdict(const ReconcileResult& r) {
 
 std::string HtmlReport(const ReconcileResult& r) {
   const bool proven = r.Balanced();
-  std::string out =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Conversion of " +
-      Html(r.set_name) + "</title><style>" + kStyle + "</style></head><body>";
+  std::string out;
+  out.reserve(FormBytesAtMost(r));
+  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Conversion of " +
+         Html(r.set_name) + "</title><style>" + kStyle + "</style></head><body>";
   out += "<h1>Data set " + Html(r.set_name) + ": the conversion " +
          (proven ? "is proven" : "is NOT proven") + "</h1>";
   out += std::string("<p id=\"verdict\" class=\"verdict ") + (proven ? "proven" : "unproven") +

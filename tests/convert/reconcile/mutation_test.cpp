@@ -24,6 +24,7 @@
 #include "convert/payroll/prt_layout.h"
 #include "convert/payroll/tax_layout.h"
 #include "convert/reconcile/reconcile.h"
+#include "convert/reconcile/report.h"
 #include "support/converted_set.h"
 
 namespace orv::testing {
@@ -806,6 +807,62 @@ TEST(Proof, NoFalseAlarmOnAnySampleSet) {
       EXPECT_FALSE(r.proof.trial_balance.empty());
     }
   }
+}
+
+// A set large enough that its payroll transactions are proven in parts at the same time
+// (the old and the new file hold about 11 MB together): the parts' findings merge into
+// what one reading finds, the differences of every part in the order of the records,
+// the first 25 listed, and every pay counted once for its employee.
+TEST(Proof, TransactionsProvenInPartsAreReportedAsOneReading) {
+  ConvertedSet s;
+  s.MakeAndConvert({"--scale", "600"}, "yy");
+  if (HasFatalFailure()) return;
+  RecordFile prt{s.set.Read("ACME.PRT"), NewPrt::kSize};
+  ASSERT_GT(prt.bytes.size() + s.old_files.Read("ACME.PRT").size(), 8u << 20);
+  std::vector<long> planted;
+  for (std::size_t n = 7; n < prt.Count() && planted.size() < 30; n += prt.Count() / 31) {
+    SetAmount(prt.At(n), NewPrt::GROSS, AmountOf(prt.At(n), NewPrt::GROSS) + 1);
+    planted.push_back(static_cast<long>(n));
+  }
+  ScratchDir after;
+  CopyFiles(s.set, after);
+  after.Write("ACME.PRT", prt.bytes);
+
+  const ReconcileResult r = reconcile::ReconcileCopies(s.old_files.path(), after.path(), "ACME");
+  const RecordCheck* check = nullptr;
+  for (const RecordCheck& c : r.proof.files)
+    if (c.new_file == "ACME.PRT") check = &c;
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(check->differences, static_cast<long>(planted.size())) << Listed(*check);
+  ASSERT_EQ(check->listed.size(), RecordCheck::kListed);
+  for (std::size_t i = 0; i < check->listed.size(); ++i) {
+    EXPECT_EQ(check->listed[i].new_record, planted[i]) << Listed(*check);
+    EXPECT_EQ(check->listed[i].field, "GROSS");
+    EXPECT_FALSE(check->listed[i].party.empty());
+  }
+  const long records = static_cast<long>(prt.Count()) - 1;
+  EXPECT_EQ(check->new_headers, 1);
+  EXPECT_EQ(check->new_records, records);
+  EXPECT_EQ(check->matched, records);
+  EXPECT_EQ(check->old_live, records);
+  __int128 pays_old = 0, pays_new = 0;
+  long unbalanced = 0;
+  for (const reconcile::PartyTable& t : r.proof.parties) {
+    if (t.kind != "employee") continue;
+    unbalanced = t.Unbalanced();
+    for (const reconcile::PartyLine& p : t.parties)
+      for (const reconcile::PartyAmount& a : p.amounts)
+        if (std::string(a.label) == "pays") {
+          pays_old += a.value.old_value;
+          pays_new += a.value.new_value;
+        }
+  }
+  EXPECT_EQ(pays_old, records);
+  EXPECT_EQ(pays_new, records);
+  EXPECT_GT(unbalanced, 0);
+  // The buffer reserved for a form holds it whole, the listed differences too.
+  EXPECT_GE(reconcile::FormBytesAtMost(r), reconcile::JsonReport(r).size());
+  EXPECT_GE(reconcile::FormBytesAtMost(r), reconcile::HtmlReport(r).size());
 }
 
 // An ordinary invoice line whose text reads like a payment is an invoice line: the

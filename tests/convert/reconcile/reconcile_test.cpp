@@ -424,6 +424,9 @@ TEST(ReconcileReport, BothFormsAndTheSummaryLine) {
   EXPECT_EQ(backup.Files(), (std::vector<std::string>{"report.html", "report.json", "report.txt"}));
 
   const Bytes json_bytes = backup.Read("report.json");
+  // The buffer reserved for a form holds it whole.
+  EXPECT_GE(reconcile::FormBytesAtMost(r), json_bytes.size());
+  EXPECT_GE(reconcile::FormBytesAtMost(r), backup.Read("report.html").size());
   const Json j = ParseJson(std::string(json_bytes.begin(), json_bytes.end()));
   EXPECT_TRUE(j["balanced"].boolean);
   EXPECT_EQ(j["format"].text, "orv-reconciliation");
