@@ -9,8 +9,8 @@
 
 namespace orv {
 
-void EndOfRun(Run& run) {
-  if (run.AbortFlag) return;
+bool EndOfRun(Run& run) {
+  if (run.AbortFlag) return false;
   // What the converters wrote is on disk before any old file goes.
   if (run.Safety) run.Safety->BeforeDeletingOld();
   // An old file that holds data is deleted only when its conversion went without any
@@ -19,7 +19,7 @@ void EndOfRun(Run& run) {
     const std::string e = ext;
     if (e == ".OLD") {
       DeleteOld(run);
-    } else if (e == ".APK" || e == ".BAK" || run.ConvertedOk.count(e)) {
+    } else if (e == ".APK" || e == ".BAK" || run.Outcomes.ConvertedOk(e)) {
       DeleteIfExists(run, run.SetFile(ext));
     }
   }
@@ -35,7 +35,7 @@ void EndOfRun(Run& run) {
     if (!run.AbortFlag) CloseRecordFile(run, f);
     if (&e != &kEmptyFiles[std::size(kEmptyFiles) - 1]) run.AbortFlag = false;
   }
-  run.EndOfRunDone = true;
+  return true;
 }
 
 }  // namespace orv
