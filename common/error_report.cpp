@@ -136,7 +136,7 @@ void ReportError(Runtime& rt, std::uint16_t code, std::string_view file) {
     rt.FirstReportedCode = code;
     rt.FirstReportedFile.assign(file);
   }
-  if (rt.ReportsTo != nullptr && rt.ReportsTo->Ok()) *rt.ReportsTo = {code, std::string(file)};
+  NoteError(rt, code, file);
 }
 
 }  // namespace orv

@@ -4,6 +4,11 @@
 
 namespace orv {
 
+void NoteError(Runtime& rt, std::uint16_t code, std::string_view file) {
+  if (code != 0 && rt.ReportsTo != nullptr && rt.ReportsTo->Ok())
+    *rt.ReportsTo = {code, std::string(file)};
+}
+
 Outcome OutcomeWatch::Result() const {
   if (!reported_.Ok()) return reported_;
   const Dos& dos = rt_.m.dos;

@@ -3,6 +3,7 @@
 // returns one; the run records it, and the end of the run decides from the record.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/runtime.h"
 
@@ -42,5 +43,10 @@ class OutcomeWatch {
   Outcome* outer_;
   Outcome reported_;
 };
+
+// Makes an error the outcome of the watched work under way, unless that already has one.
+// ReportError does so for every error it reports; a failure that is let go without a
+// report (the start-up's marker) is noted so by the code that lets it go.
+void NoteError(Runtime& rt, std::uint16_t code, std::string_view file);
 
 }  // namespace orv
