@@ -39,7 +39,7 @@ void BM_FrameTrivialMapping(benchmark::State& state) {
     std::filesystem::remove(t.dir / "ACME.OLD");
     t.m.screen.GotoXY(1, 9);
     state.ResumeTiming();
-    RunFrame(t.run, kSetup, hooks);
+    if (!RunFrame(t.run, kSetup, hooks).Ok()) state.SkipWithError("the conversion failed");
   }
   state.SetItemsProcessed(state.iterations() * records);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(old.size()));

@@ -207,9 +207,9 @@ BENCHMARK(BM_DurableCopy)->Apply(AtEveryScale)->Unit(benchmark::kMillisecond)->U
 // builds on (run first, untimed) and the old files that those read.
 struct Converter {
   const char* name;
-  void (*convert)(Run&);
+  Outcome (*convert)(Run&);
   std::vector<std::string> old_files;
-  std::vector<void (*)(Run&)> before = {};
+  std::vector<Outcome (*)(Run&)> before = {};
   std::vector<std::string> before_files = {};
 };
 
@@ -260,10 +260,9 @@ void BM_Converter(benchmark::State& state, const Converter& c) {
     t->run.AlphaNumbers = true;
     for (auto* b : c.before) b(t->run);
     state.ResumeTiming();
-    c.convert(t->run);
+    const Outcome outcome = c.convert(t->run);
     state.PauseTiming();
-    if (t->run.AbortFlag || t->dos.FailureCount() != 0)
-      state.SkipWithError("the conversion failed");
+    if (!outcome.Ok()) state.SkipWithError("the conversion failed");
     t.reset();
     state.ResumeTiming();
   }

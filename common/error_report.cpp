@@ -2,6 +2,7 @@
 
 #include "common/keyboard.h"
 #include "common/numtext.h"
+#include "common/outcome.h"
 #include "common/popup.h"
 
 namespace orv {
@@ -131,11 +132,11 @@ void ReportError(Runtime& rt, std::uint16_t code, std::string_view file) {
     }
   }
   rt.AbortFlag = true;
-  if (rt.ReportCount == 0) {
+  if (rt.FirstReportedCode == 0) {
     rt.FirstReportedCode = code;
     rt.FirstReportedFile.assign(file);
   }
-  ++rt.ReportCount;
+  NoteError(rt, code, file);
 }
 
 }  // namespace orv

@@ -10,6 +10,8 @@
 
 namespace orv {
 
+struct Outcome;  // common/outcome.h
+
 struct Runtime {
   explicit Runtime(Machine& machine)
       : m(machine), ConfigRecord(DefaultConfigRecord(machine.Monochrome())) {}
@@ -21,12 +23,13 @@ struct Runtime {
 
   // The run-wide give-up flag.
   bool AbortFlag = false;
-  // How many errors have been reported so far (every ReportError of a code).
-  long ReportCount = 0;
-  // The first error reported, and the file it named: what the end of a run that did not
-  // finish tells the user to mend.
+  // The first error reported in the run (0 when none was), and the file it named: what
+  // the end of a run that did not finish tells the user to mend.
   std::uint16_t FirstReportedCode = 0;
   std::string FirstReportedFile;
+  // Where a reported error is recorded as the outcome of the work under way, when it is
+  // watched (OutcomeWatch in common/outcome.h): its first error.
+  Outcome* ReportsTo = nullptr;
   // The file whose data the work under way converts, as the user knows it ("ACME.GLT"
   // while its records are read from the set's .OLD), for messages that name a file.
   std::string CurrentFile;

@@ -5,6 +5,7 @@
 #include "common/calendar.h"
 #include "common/guarded_io.h"
 #include "common/keyboard.h"
+#include "common/outcome.h"
 #include "platform/dos/dos.h"
 
 namespace orv {
@@ -43,6 +44,12 @@ void WriteMarker(Runtime& rt) {
   if (m.dos.PendingResult() != 0) return;
   const std::string name = MarkerFileName(m);
   if (m.dos.GetAttr(name)) return;
+  if (m.dos.AttrFailed()) {
+    // Not reported, like every failure of the marker; but the work under way met a
+    // failed file operation, and that work does not count as done.
+    m.dos.RaiseAttrFailure();
+    NoteError(rt, TakeIoCode(rt), FileForMessages(rt, name));
+  }
   RecordFile f(m.dos);
   f.Assign(name);
   f.Rewrite(MarkerTimeRecord::kSize);

@@ -26,7 +26,7 @@ void MapConfigRecord(const std::uint8_t* o, std::uint8_t* n, bool monochrome) {
   SetByte(n, NewCnf::FLAG_43, GetByte(o, OldCnf::FLAG_43));
 }
 
-void ConvertConfiguration(Run& run) {
+Outcome ConvertConfiguration(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT CONFIGURATION:",
       .old_ext = ".CNF",
@@ -44,7 +44,7 @@ void ConvertConfiguration(Run& run) {
     MapConfigRecord(f.old_rec.data(), f.new_rec.data(), mono);
     f.Write();
   };
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -25,6 +25,6 @@ inline constexpr const char* kPrinterDevices[] = {"LPT1", "LPT2", "LPT3", "LPT4"
 void MapConfigRecord(const std::uint8_t* old_rec, std::uint8_t* new_rec, bool monochrome);
 
 // "CONVERT CONFIGURATION:" — the set's .CNF from 91-byte to 271-byte records.
-void ConvertConfiguration(Run& run);
+Outcome ConvertConfiguration(Run& run);
 
 }  // namespace orv

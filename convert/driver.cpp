@@ -72,18 +72,23 @@ void ClearNumberMap(Run& run) {
   ClearNumberMapEntries(run);
 }
 
-// Whether the set's file with that extension exists at this moment. When that cannot
-// be told (the test itself failed), the file's data counts as not converted.
+// Whether the set's file with that extension exists at this moment. The test is one of
+// the run's own steps (it reports what the steps before it left pending); when it cannot
+// tell (the test itself failed), the file's data counts as not converted.
 bool Present(Run& run, std::string_view ext, std::initializer_list<const char*> sources) {
-  if (FileExists(run, run.SetFile(ext))) return true;
-  if (run.ExistenceTestFailed)
-    for (const char* s : sources) run.ConvertFailed.insert(s);
-  return false;
+  const OutcomeWatch watch(run);
+  const bool exists = FileExists(run, run.SetFile(ext));
+  const Outcome test = watch.Result();
+  run.Outcomes.steps.Then(test);
+  if (!exists && run.ExistenceTestFailed)
+    for (const char* s : sources) run.Outcomes.Tell(s, test);
+  return exists;
 }
 
 // Runs a converter when the set's file with that extension exists at this moment.
-void IfExists(Run& run, std::string_view ext, void (*convert)(Run&), std::initializer_list<const char*> sources,
-              bool renames_to_old, std::initializer_list<const char*> uses = {}) {
+void IfExists(Run& run, std::string_view ext, Outcome (*convert)(Run&),
+              std::initializer_list<const char*> sources, bool renames_to_old,
+              std::initializer_list<const char*> uses = {}) {
   if (Present(run, ext, sources)) RunConverter(run, convert, sources, renames_to_old, uses);
 }
 
@@ -123,6 +128,9 @@ void ConversionRun(Run& run) {
 
   SafeRun safety(run);
   if (!safety.Begin()) return;
+  // What the run's own steps meet outside the converters and the existence tests: the
+  // deletes' failures reported later, the end of the run, a result left pending at the end.
+  const OutcomeWatch steps(run);
 
   constexpr bool kRenames = true, kInPlace = false;
   IfExists(run, ".CNF", ConvertConfiguration, {".CNF"}, kRenames);
@@ -161,7 +169,8 @@ void ConversionRun(Run& run) {
   IfExists(run, ".EMP", ConvertEmployees, {".EMP"}, kInPlace, {".PRF"});
   IfExists(run, ".PRT", ConvertPayrollTransactions, {".PRT", ".EMP"}, kRenames, {".PRF", ".EMP"});
 
-  EndOfRun(run);
+  run.Outcomes.end_of_run_done = EndOfRun(run);
+  run.Outcomes.steps.Then(steps.Result());
   safety.Finish();
 }
 

@@ -10,8 +10,8 @@
 
 namespace orv {
 
-void EndOfRun(Run& run) {
-  if (run.AbortFlag) return;
+bool EndOfRun(Run& run) {
+  if (run.AbortFlag) return false;
   // An old file that holds data is deleted only when its conversion went without any
   // failure; the leftovers without data of their own go in any case. Last the
   // start-up's marker: "ORV.TMP", or the name the third parameter gave it, which would
@@ -19,7 +19,7 @@ void EndOfRun(Run& run) {
   std::vector<std::string> going;
   for (const char* ext : {".CUS", ".APK", ".PRK", ".EMP", ".TAX", ".APV", ".CHR", ".OLD", ".BAK"}) {
     const std::string e = ext;
-    if (e == ".OLD" ? OldMayGo(run) : e == ".APK" || e == ".BAK" || run.ConvertedOk.count(e))
+    if (e == ".OLD" ? OldMayGo(run) : e == ".APK" || e == ".BAK" || run.Outcomes.ConvertedOk(e))
       going.push_back(run.SetFile(ext));
   }
   going.push_back(MarkerFileName(run.m));
@@ -35,7 +35,7 @@ void EndOfRun(Run& run) {
     if (!run.AbortFlag) CloseRecordFile(run, f);
     if (&e != &kEmptyFiles[std::size(kEmptyFiles) - 1]) run.AbortFlag = false;
   }
-  run.EndOfRunDone = true;
+  return true;
 }
 
 }  // namespace orv

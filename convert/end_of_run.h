@@ -22,8 +22,9 @@ inline constexpr EmptyFile kEmptyFiles[] = {{".GLR", NewGlt::kSize},
                                             {".CKF", kCheckFileRecordSize}};
 
 // After the payroll group: unless the run gave up, deletes the old files the new
-// version does not use and the start-up marker, and creates the new version's four
-// empty files.
-void EndOfRun(Run& run);
+// version does not use (those with data of their own only when the run was told that
+// their conversion went cleanly) and the start-up marker, and creates the new version's
+// four empty files. Whether it did that work.
+bool EndOfRun(Run& run);
 
 }  // namespace orv

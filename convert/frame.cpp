@@ -75,7 +75,8 @@ void Frame::End() {
   run.m.Refresh();
 }
 
-void RunFrame(Run& run, const FrameSetup& setup, const ConverterHooks& hooks) {
+Outcome RunFrame(Run& run, const FrameSetup& setup, const ConverterHooks& hooks) {
+  const OutcomeWatch watch(run);
   Frame f(run, setup);
   f.Begin();
   f.ReadHeaders();
@@ -95,6 +96,7 @@ void RunFrame(Run& run, const FrameSetup& setup, const ConverterHooks& hooks) {
   f.CloseFiles();
   if (hooks.post) hooks.post(f);
   f.End();
+  return watch.Result();
 }
 
 }  // namespace orv

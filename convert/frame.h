@@ -106,7 +106,10 @@ struct ConverterHooks {
   std::function<void(Frame&)> post;
 };
 
-// The whole frame: Begin, headers, the data loop, close, post-steps, line break.
-void RunFrame(Run& run, const FrameSetup& setup, const ConverterHooks& hooks);
+// The whole frame: Begin, headers, the data loop, close, post-steps, line break. Returns
+// what it came to: the first error reported meanwhile (by the post-steps' guarded
+// operations, or the existence test before .OLD is cleared), else a failure of its
+// unchecked work still pending, else done.
+[[nodiscard]] Outcome RunFrame(Run& run, const FrameSetup& setup, const ConverterHooks& hooks);
 
 }  // namespace orv

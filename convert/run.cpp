@@ -21,31 +21,22 @@ void DeleteIfExists(Run& run, std::string_view name) {
   if (FileExists(run, name)) run.m.dos.Erase(name);
 }
 
-bool OldMayGo(const Run& run) { return run.Safety != nullptr || !run.OldHoldsUnconverted; }
+bool OldMayGo(const Run& run) {
+  return run.Safety != nullptr || !run.Outcomes.old_holds_unconverted;
+}
 
 void DeleteOld(Run& run) {
   if (OldMayGo(run)) DeleteIfExists(run, run.SetFile(".OLD"));
 }
 
-void RunConverter(Run& run, void (*convert)(Run&), std::initializer_list<const char*> sources,
+void RunConverter(Run& run, Outcome (*convert)(Run&), std::initializer_list<const char*> sources,
                   bool renames_to_old, std::initializer_list<const char*> uses) {
-  const long failures = run.m.dos.FailureCount(), reports = run.ReportCount;
   run.CurrentFile = sources.size() > 0 ? run.SetFile(*sources.begin()) : std::string();
-  convert(run);
+  Outcome outcome = convert(run);
   if (run.Safety) run.Safety->AfterConverter();
-  // A failure still pending belongs to this converter too.
-  bool failed = run.m.dos.FailureCount() != failures || run.ReportCount != reports ||
-                run.m.dos.PendingResult() != 0;
-  for (const char* u : uses) failed = failed || run.ConvertFailed.count(u) != 0;
-  for (const char* s : sources) {
-    if (failed) {
-      run.ConvertedOk.erase(s);
-      run.ConvertFailed.insert(s);
-    } else {
-      run.ConvertedOk.insert(s);
-    }
-  }
-  if (failed && renames_to_old) run.OldHoldsUnconverted = true;
+  for (const char* u : uses) outcome.Then(run.Outcomes.Of(u));
+  for (const char* s : sources) run.Outcomes.Tell(s, outcome);
+  if (!outcome.Ok() && renames_to_old) run.Outcomes.old_holds_unconverted = true;
 }
 
 DayNumber RepairOldDate(Run& run, int& day, int& month, int& year, std::string_view label) {

@@ -2,15 +2,16 @@
 // Run-wide state of one conversion run.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "common/runtime.h"
-#include "convert/payroll/prf_layout.h"
 #include "convert/number_map_keys.h"
+#include "convert/payroll/prf_layout.h"
 #include "platform/program.h"
 
 namespace orv {
@@ -31,6 +32,44 @@ struct GivenAnswers {
   // A dry run: the directory whose set this run converts a copy of, for the messages
   // that would otherwise tell how to put the set back from a backup only the copy has.
   std::optional<std::string> copy_of;
+};
+
+// The outcomes a run is told. Each old file (its extension, upper case) that a converter
+// read or changed the new files of has the outcome that converter returned (the first
+// error of those it builds on, when one of them failed): only a file converted cleanly
+// is deleted by the end of the run. The run's own steps between the converters (the
+// existence tests, the deletes, the end of the run) have one outcome together.
+struct RunOutcomes {
+  std::map<std::string, Outcome> files;
+  Outcome steps;
+  // Whether the set's .OLD holds the only whole copy of a file whose conversion failed:
+  // then nothing deletes it.
+  bool old_holds_unconverted = false;
+  // Whether the end of the run did its work.
+  bool end_of_run_done = false;
+
+  // Records what the conversion of an old file came to; a file told twice (the
+  // employee file, which the payroll transactions post into) keeps its first error.
+  void Tell(const std::string& ext, const Outcome& outcome) {
+    files.try_emplace(ext).first->second.Then(outcome);
+  }
+  // The outcome told for an old file; done when none was told (it was not converted).
+  Outcome Of(const std::string& ext) const {
+    auto it = files.find(ext);
+    return it == files.end() ? Outcome{} : it->second;
+  }
+  // Whether the file was converted, and cleanly.
+  bool ConvertedOk(const std::string& ext) const {
+    auto it = files.find(ext);
+    return it != files.end() && it->second.Ok();
+  }
+  // A clean run: every outcome told is done, and the end of the run did its work.
+  bool Clean() const {
+    if (!end_of_run_done || !steps.Ok()) return false;
+    for (const auto& [ext, outcome] : files)
+      if (!outcome.Ok()) return false;
+    return true;
+  }
 };
 
 struct Run : Runtime {
@@ -67,21 +106,16 @@ struct Run : Runtime {
   std::array<std::uint8_t, NewPrf::kSize> PayrollConfig{};
   std::shared_ptr<EmployeeTable> Employees;
 
-  // Safe keeping of the old data. The old files (extensions, upper case) whose
-  // converters finished without any failed file operation or reported error: only
-  // these are deleted by the end of the run. And whether the set's .OLD holds the only
-  // whole copy of a file whose conversion failed: then nothing deletes it.
-  std::set<std::string> ConvertedOk;
-  std::set<std::string> ConvertFailed;  // those whose converters did not finish cleanly
-  bool OldHoldsUnconverted = false;
+  // What the run has been told of its work, as the converters and the run's own steps
+  // returned it: what the end of the run and the safe keeping decide from.
+  RunOutcomes Outcomes;
   // Whether the last existence test failed to read the attributes (a disk error, not
   // an absent file).
   bool ExistenceTestFailed = false;
 
   // The safe keeping of the set while it is converted (backup, state, lock), when the
-  // run has one; and whether the end of the run did its work.
+  // run has one.
   SafeRun* Safety = nullptr;
-  bool EndOfRunDone = false;
 
   // The name of a file of the set: DataSetName followed by the extension.
   std::string SetFile(std::string_view ext) const { return DataSetName + std::string(ext); }
@@ -100,12 +134,13 @@ void DeleteIfExists(Run& run, std::string_view name);
 void DeleteOld(Run& run);
 bool OldMayGo(const Run& run);
 
-// Runs one converter and records its outcome: `sources` are the old files (upper-case
-// extensions) whose data it converts or changes the new files of; `renames_to_old`
-// says that it moves its old file to the set's .OLD; `uses` are the old files whose
-// conversion it builds on (the vendor numbers for the A/P transactions, ...): when one
-// of them failed, this conversion cannot be right either and counts as failed.
-void RunConverter(Run& run, void (*convert)(Run&), std::initializer_list<const char*> sources,
+// Runs one converter and records the outcome it returns: `sources` are the old files
+// (upper-case extensions) whose data it converts or changes the new files of;
+// `renames_to_old` says that it moves its old file to the set's .OLD; `uses` are the old
+// files whose conversion it builds on (the vendor numbers for the A/P transactions,
+// ...): when one of them failed, this conversion cannot be right either and counts as
+// failed, with that file's error.
+void RunConverter(Run& run, Outcome (*convert)(Run&), std::initializer_list<const char*> sources,
                   bool renames_to_old, std::initializer_list<const char*> uses = {});
 
 // Turns an old day, month and year into a DayNumber, repairing a missing day and an

@@ -105,7 +105,7 @@ void MapApConfig(Run& run, const std::uint8_t* o, std::uint8_t* n) {
   InitCheckLayout(run, n);
 }
 
-void ConvertApConfig(Run& run) {
+Outcome ConvertApConfig(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT A/P CONFIGURATION:",
       .old_ext = ".APC",
@@ -122,7 +122,7 @@ void ConvertApConfig(Run& run) {
     MapApConfig(run, f.old_rec.data(), f.new_rec.data());
     f.Write();
   };
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

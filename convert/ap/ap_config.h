@@ -26,6 +26,6 @@ void MapApConfig(Run& run, const std::uint8_t* old_rec, std::uint8_t* new_rec);
 
 // "CONVERT A/P CONFIGURATION:" — the set's .APC (64-byte records, moved to .OLD) into
 // .APF (1279 bytes).
-void ConvertApConfig(Run& run);
+Outcome ConvertApConfig(Run& run);
 
 }  // namespace orv

@@ -180,7 +180,7 @@ class ApTransactionMapper {
 
 }  // namespace
 
-void ConvertApTransactions(Run& run) {
+Outcome ConvertApTransactions(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT A/P TRANSACTION:",
       .old_ext = ".APT",
@@ -207,7 +207,7 @@ void ConvertApTransactions(Run& run) {
     rec::SetInt32(header.data(), NewTransactionHeader::BATCH_COUNT, mapper.BatchNo());
     RewriteHeader(run, run.SetFile(".APT"), NewApt::kSize, header.data());
   };
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -27,6 +27,6 @@ std::string InvalidDateTextNote(std::string_view text, std::int32_t old_record, 
 // new .APT (200 bytes): one new record per old record, numbered by batch, and one
 // payment record in a batch of its own after each paid batch; record 0 gets the number
 // of batches.
-void ConvertApTransactions(Run& run);
+Outcome ConvertApTransactions(Run& run);
 
 }  // namespace orv

@@ -31,7 +31,7 @@ void MapVendor(Run& run, const std::uint8_t* o, std::uint8_t* n) {
   SetByte(n, NewApa::FLAG_2, 0);
 }
 
-void ConvertVendors(Run& run) {
+Outcome ConvertVendors(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT VENDOR ACCOUNTS:",
       .old_ext = ".APV",
@@ -51,7 +51,7 @@ void ConvertVendors(Run& run) {
     MapVendor(run, f.old_rec.data(), f.new_rec.data());
     f.Write();
   };
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

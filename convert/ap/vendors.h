@@ -12,6 +12,6 @@ namespace orv {
 void MapVendor(Run& run, const std::uint8_t* old_rec, std::uint8_t* new_rec);
 
 // "CONVERT VENDOR ACCOUNTS:" — the set's .APV (188-byte records) into .APA (225 bytes).
-void ConvertVendors(Run& run);
+Outcome ConvertVendors(Run& run);
 
 }  // namespace orv

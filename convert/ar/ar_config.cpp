@@ -32,7 +32,7 @@ void MapArConfig(const std::uint8_t* o, std::uint8_t* n) {
   SetByte(n, NewArf::AR_SETTING_9, 2);
 }
 
-void ConvertArConfig(Run& run) {
+Outcome ConvertArConfig(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT A/R CONFIGURATION:",
       .old_ext = ".ARF",
@@ -49,7 +49,7 @@ void ConvertArConfig(Run& run) {
     MapArConfig(f.old_rec.data(), f.new_rec.data());
     f.Write();
   };
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

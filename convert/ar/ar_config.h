@@ -10,6 +10,6 @@ void MapArConfig(const std::uint8_t* old_rec, std::uint8_t* new_rec);
 
 // "CONVERT A/R CONFIGURATION:" — the set's .ARF (391-byte records, moved to .OLD) into
 // the new .ARF (400 bytes).
-void ConvertArConfig(Run& run);
+Outcome ConvertArConfig(Run& run);
 
 }  // namespace orv

@@ -94,7 +94,7 @@ class ArTransactionMapper {
 
 }  // namespace
 
-void ConvertArTransactions(Run& run) {
+Outcome ConvertArTransactions(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT A/R TRANSACTION:",
       .old_ext = ".ART",
@@ -116,7 +116,7 @@ void ConvertArTransactions(Run& run) {
     rec::SetInt32(header.data(), NewTransactionHeader::BATCH_COUNT, mapper.BatchNo());
     RewriteHeader(run, run.SetFile(".ART"), NewArt::kSize, header.data());
   };
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -14,6 +14,6 @@ namespace orv {
 // still holds the answer to the vendor question and NumberMap holds no customers: the
 // numbers are then kept as text, as the customer converter gives them in text mode, so
 // that no transaction loses its customer.
-void ConvertArTransactions(Run& run);
+Outcome ConvertArTransactions(Run& run);
 
 }  // namespace orv

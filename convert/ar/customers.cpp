@@ -48,7 +48,7 @@ void MapCustomer(Run& run, const std::uint8_t* o, std::uint8_t* n) {
   SetByte(n, NewAra::FLAG_2, 0);
 }
 
-void ConvertCustomers(Run& run) {
+Outcome ConvertCustomers(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT CUSTOMER ACCOUNTS:",
       .old_ext = ".CUS",
@@ -70,7 +70,7 @@ void ConvertCustomers(Run& run) {
     MapCustomer(run, f.old_rec.data(), f.new_rec.data());
     f.Write();
   };
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -18,6 +18,6 @@ std::string AltCityLine(std::string_view city, std::string_view state, std::stri
 void MapCustomer(Run& run, const std::uint8_t* old_rec, std::uint8_t* new_rec);
 
 // "CONVERT CUSTOMER ACCOUNTS:" — the set's .CUS (191-byte records) into .ARA (350 bytes).
-void ConvertCustomers(Run& run);
+Outcome ConvertCustomers(Run& run);
 
 }  // namespace orv

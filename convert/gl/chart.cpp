@@ -46,7 +46,7 @@ void MapAccount(Frame& f) {
   f.Write();
 }
 
-void ConvertChartOfAccounts(Run& run) {
+Outcome ConvertChartOfAccounts(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT CHART OF ACCOUNTS:",
       .old_ext = ".CHR",
@@ -63,7 +63,7 @@ void ConvertChartOfAccounts(Run& run) {
   ConverterHooks hooks;
   hooks.header = WriteChartHeader;
   hooks.map = MapAccount;
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 // Writes a count at a remembered absolute screen position.
@@ -118,9 +118,12 @@ void ConvertBudget(Run& run) {
 
 }  // namespace
 
-void ConvertChart(Run& run) {
-  ConvertChartOfAccounts(run);
+Outcome ConvertChart(Run& run) {
+  // The budget phase and the test for its file are the converter's work too.
+  const OutcomeWatch watch(run);
+  Outcome outcome = ConvertChartOfAccounts(run);
   if (FileExists(run, run.SetFile(".BUD"))) ConvertBudget(run);
+  return outcome.Then(watch.Result());
 }
 
 }  // namespace orv

@@ -98,7 +98,7 @@ void MapTransaction(Run& run, Frame& f, Numbering& num) {
 
 }  // namespace
 
-void ConvertGlTransactions(Run& run) {
+Outcome ConvertGlTransactions(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT G/L TRANSACTION:",
       .old_ext = ".GLT",
@@ -121,7 +121,7 @@ void ConvertGlTransactions(Run& run) {
     // The extension as the product spells it here; names are case-insensitive.
     RewriteHeader(run, run.SetFile(".glt"), GltHeader::kSize, header.data());
   };
-  RunFrame(run, kSetup, hooks);
+  return RunFrame(run, kSetup, hooks);
 }
 
 }  // namespace orv

@@ -62,7 +62,7 @@ void MapEmployee(Run& run, const std::uint8_t* o, std::uint8_t* n) {
   for (int k = 0; k < 2; ++k) SetReal6(n, NewEmp::BALANCE, real(OldEmp::BALANCE, k), k);
 }
 
-void ConvertEmployees(Run& run) {
+Outcome ConvertEmployees(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT EMPLOYEE ACCOUNTS:",
       .old_ext = ".EMP",
@@ -91,11 +91,12 @@ void ConvertEmployees(Run& run) {
     // not, or the header when there are none.
     note = BcdToReal(rec::Bytes(f.old_rec.data(), OldEmp::BEGINNING_BALANCE)) > Real6{};
   };
-  RunFrame(run, kSetup, hooks);
+  const Outcome outcome = RunFrame(run, kSetup, hooks);
   if (note) {
     run.m.screen.WriteLn(kBeginningBalanceNote);
     run.m.Refresh();
   }
+  return outcome;
 }
 
 }  // namespace orv

@@ -16,6 +16,6 @@ inline constexpr std::string_view kBeginningBalanceNote =
 void MapEmployee(Run& run, const std::uint8_t* old_rec, std::uint8_t* new_rec);
 
 // "CONVERT EMPLOYEE ACCOUNTS:" — the set's .EMP (551-byte records) to .PRA (556).
-void ConvertEmployees(Run& run);
+Outcome ConvertEmployees(Run& run);
 
 }  // namespace orv

@@ -163,7 +163,7 @@ void InitPayrollCheckLayout(Run& run, std::uint8_t* new_prf) {
   run.m.Refresh();
 }
 
-void ConvertPayrollConfig(Run& run) {
+Outcome ConvertPayrollConfig(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT PAYROLL CONFIGURATION:",
       .old_ext = ".PRF",
@@ -175,6 +175,7 @@ void ConvertPayrollConfig(Run& run) {
       .skip_headers = 1,
       .zero_header = true,
   };
+  const OutcomeWatch watch(run);
   Frame f(run, kSetup);
   f.Begin();
   f.ReadHeaders();
@@ -215,6 +216,7 @@ void ConvertPayrollConfig(Run& run) {
   f.Write(n);
   f.CloseFiles();
   f.End();
+  return watch.Result();
 }
 
 }  // namespace orv

@@ -24,6 +24,6 @@ void FillCheckLayout(std::uint8_t* new_prf);
 void InitPayrollCheckLayout(Run& run, std::uint8_t* new_prf);
 
 // "CONVERT PAYROLL CONFIGURATION:" — the set's .PRF (355-byte records) to 600 bytes.
-void ConvertPayrollConfig(Run& run);
+Outcome ConvertPayrollConfig(Run& run);
 
 }  // namespace orv

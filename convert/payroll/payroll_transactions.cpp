@@ -200,7 +200,7 @@ void PostToEmployee(Run& run, const std::uint8_t* t) {
   if (!WriteEmployee(run, table.CurrentEmployee)) run.AbortFlag = true;
 }
 
-void ConvertPayrollTransactions(Run& run) {
+Outcome ConvertPayrollTransactions(Run& run) {
   static constexpr FrameSetup kSetup{
       .title = "CONVERT PAYROLL TRANSACTION:",
       .old_ext = ".PRT",
@@ -214,6 +214,7 @@ void ConvertPayrollTransactions(Run& run) {
       .count = CountDisplay::kAfterRead,
       .count_start = 1,
   };
+  const OutcomeWatch watch(run);
   Frame f(run, kSetup);
   f.Begin();
   f.ReadHeaders();
@@ -251,6 +252,7 @@ void ConvertPayrollTransactions(Run& run) {
   SetInt32(header.data(), NewPrtHeader::TRANS_COUNT, sequence);
   RewriteHeader(run, run.SetFile(".PRT"), NewPrtHeader::kSize, header.data());
   f.End();
+  return watch.Result();
 }
 
 }  // namespace orv

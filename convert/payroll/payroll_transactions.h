@@ -40,6 +40,6 @@ void PostToEmployee(Run& run, const std::uint8_t* new_prt);
 
 // "CONVERT PAYROLL TRANSACTION:" — the set's .PRT from 464-byte to 500-byte records,
 // posted into .PRA through the employee table.
-void ConvertPayrollTransactions(Run& run);
+Outcome ConvertPayrollTransactions(Run& run);
 
 }  // namespace orv

@@ -39,7 +39,8 @@ void MapTaxTable(const std::uint8_t* o, std::uint8_t* n) {
   SetReal6(n, NewTax::TABLE_VALUE, real(o, OldTax::TABLE_VALUE));
 }
 
-void ConvertTaxTables(Run& run) {
+Outcome ConvertTaxTables(Run& run) {
+  const OutcomeWatch watch(run);
   Machine& m = run.m;
   Screen& s = m.screen;
   Dos& dos = m.dos;
@@ -86,6 +87,7 @@ void ConvertTaxTables(Run& run) {
   old_file.Close();
   s.WriteLn();
   m.Refresh();
+  return watch.Result();
 }
 
 }  // namespace orv

@@ -18,6 +18,6 @@ void MapTaxTable(const std::uint8_t* old_table, std::uint8_t* new_table);
 
 // "CONVERT PAYROLL TAX TABLES:" — the set's .tax (2593-byte records) to three files of
 // 808-byte records.
-void ConvertTaxTables(Run& run);
+Outcome ConvertTaxTables(Run& run);
 
 }  // namespace orv

@@ -518,8 +518,9 @@ std::string SafeRun::CureNote() const {
 void SafeRun::Finish() {
   Machine& m = run_.m;
   StopWritingOut(false);
-  const bool clean = run_.ReportCount == 0 && run_.ConvertFailed.empty() && !run_.AbortFlag &&
-                     m.dos.PendingResult() == 0 && run_.EndOfRunDone;
+  // Clean only when every outcome the run was told is done, the end of the run did its
+  // work and the run did not give up.
+  const bool clean = run_.Outcomes.Clean() && !run_.AbortFlag;
   if (!clean) {
     // The start-up's marker belongs to the run that made it: it does not stay behind.
     const std::string marker = DosUpper(MarkerFileName(m));

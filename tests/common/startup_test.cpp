@@ -4,6 +4,7 @@
 
 #include "common/guarded_io.h"
 #include "common/keyboard.h"
+#include "common/outcome.h"
 #include "runtime_fixture.h"
 
 namespace orv {
@@ -71,15 +72,19 @@ TEST(StartUp, AnExistingMarkerKeepsItsContent) {
   EXPECT_EQ(r.dir.Read("orv.tmp"), (Bytes{1, 2, 3}));
 }
 
+// The work under way met the failure all the same: its outcome is not done.
 TEST(StartUp, AFailedMarkerIsNeitherReportedNorLeftPending) {
   RuntimeRig r;
   r.dos.InjectFault({0, "ORV.TMP", doserr::kWriteProtect, critical::kWriteProtect});
+  const OutcomeWatch watch(r.rt);
   StartUp(r.rt);
   EXPECT_FALSE(r.dir.Exists("ORV.TMP"));
   EXPECT_EQ(r.dos.PendingResult(), 0);
   EXPECT_FALSE(r.rt.AbortFlag);
   EXPECT_TRUE(r.con.tones.empty());
   EXPECT_EQ(r.con.Appearances(testing::ShowsAnyError), 0);
+  EXPECT_EQ(r.rt.FirstReportedCode, 0);
+  EXPECT_EQ(watch.Result(), (Outcome{13 * 256 + doserr::kWriteProtect, "ORV.TMP"}));
   // Nothing of it reaches the next check, not even the critical error beside it.
   EXPECT_TRUE(CheckIo(r.rt));
   EXPECT_EQ(r.con.Appearances(testing::ShowsAnyError), 0);

@@ -49,7 +49,7 @@ TEST(ConverterFrame, HeadersSkippedDeletedCountedPartialRecordLeftOut) {
   t.dir.Write("ACME.TST", old);
   t.m.screen.GotoXY(1, 9);
   int posts = 0;
-  RunFrame(t.run, kSetup, CopyHooks(&posts));
+  EXPECT_EQ(RunFrame(t.run, kSetup, CopyHooks(&posts)), Outcome{});
   EXPECT_EQ(posts, 1);
   EXPECT_EQ(t.dir.Read("ACME.TST"), (Bytes{0, 0, 0, 0, 10, 11, 0, 30, 31}));
   EXPECT_EQ(t.dir.Read("ACME.OLD"), old);
@@ -63,7 +63,7 @@ TEST(ConverterFrame, OnlyHeadersGiveRecordZeroOnly) {
   t.run.DataSetName = "ACME";
   t.dir.Write("ACME.TST", Bytes(8, 5));
   int posts = 0;
-  RunFrame(t.run, kSetup, CopyHooks(&posts));
+  EXPECT_TRUE(RunFrame(t.run, kSetup, CopyHooks(&posts)).Ok());
   EXPECT_EQ(t.dir.Read("ACME.TST"), Bytes(3, 0));
 }
 
@@ -72,7 +72,9 @@ TEST(ConverterFrame, FewerHeadersThanSkippedLeaveADiskReadErrorForTheNextCheck) 
   t.run.DataSetName = "ACME";
   t.dir.Write("ACME.TST", Bytes(4, 5));  // one header record of two
   int posts = 0;
-  RunFrame(t.run, kSetup, CopyHooks(&posts));
+  // The frame's outcome names the failure it leaves pending.
+  EXPECT_EQ(RunFrame(t.run, kSetup, CopyHooks(&posts)),
+            (Outcome{doserr::kDiskReadError, "ACME.OLD"}));
   EXPECT_EQ(t.dos.PendingResult(), doserr::kDiskReadError);
   // The old data is intact in .OLD whatever happened to the new file.
   EXPECT_EQ(t.dir.Read("ACME.OLD"), Bytes(4, 5));
@@ -91,7 +93,7 @@ TEST(ConverterFrame, CountAfterWriteIgnoresSkippedRecordsAndNewNameKeepsTheOldFi
   t.dir.Write("ACME.TST", old);
   int posts = 0;
   t.m.screen.GotoXY(1, 1);
-  RunFrame(t.run, setup, CopyHooks(&posts));
+  EXPECT_TRUE(RunFrame(t.run, setup, CopyHooks(&posts)).Ok());
   EXPECT_EQ(t.dir.Read("ACME.TST"), old);
   EXPECT_EQ(t.dir.Read("ACME.NEW"), (Bytes{0, 0, 0, 0, 1, 2, 0, 3, 4}));
   EXPECT_EQ(t.m.screen.RowText(1).substr(0, 14),
@@ -108,10 +110,35 @@ TEST(ConverterFrame, RenameOntoAnExistingOldFailsAndTruncatesNothing) {
   t.dir.Write("ACME.TST", old);
   t.dir.Write("ACME.OLD", Bytes{42});
   int posts = 0;
-  RunFrame(t.run, setup, CopyHooks(&posts));
+  EXPECT_EQ(RunFrame(t.run, setup, CopyHooks(&posts)).code, doserr::kAccessDenied);
   EXPECT_EQ(t.dos.IoResult(), doserr::kAccessDenied);
   EXPECT_EQ(t.dir.Read("ACME.TST"), old);
   EXPECT_EQ(t.dir.Read("ACME.OLD"), Bytes{42});
+}
+
+// An error the post-steps report is the frame's outcome, with the code and file the
+// message gave, though nothing is left pending; neither an error reported before the
+// frame nor a later one of its own counts instead.
+TEST(ConverterFrame, TheOutcomeIsTheFirstErrorReportedWhileItRan) {
+  TestRun t;
+  t.run.DataSetName = "ACME";
+  t.run.FirstReportedCode = doserr::kFileNotFound;  // an earlier report of the run
+  t.dir.Write("ACME.TST", Bytes(8, 5));
+  t.dos.InjectFault({0, "ACME.HD1", doserr::kWriteProtect, critical::kWriteProtect});
+  t.dos.InjectFault({0, "ACME.HD2", doserr::kDiskWriteError});
+  t.con.Press(key::ForChar('x'), 20'000);
+  t.con.Press(key::ForChar('x'), 40'000);
+  ConverterHooks hooks = CopyHooks(nullptr);
+  hooks.post = [](Frame& f) {
+    const Bytes header(3, 1);
+    RewriteHeader(f.run, "ACME.HD1", 3, header.data());
+    RewriteHeader(f.run, "ACME.HD2", 3, header.data());
+  };
+  const Outcome outcome = RunFrame(t.run, kSetup, hooks);
+  EXPECT_EQ(outcome, (Outcome{13 * 256 + doserr::kWriteProtect, "ACME.HD1"}));
+  EXPECT_EQ(t.dos.PendingResult(), 0);
+  EXPECT_EQ(t.run.FirstReportedCode, doserr::kFileNotFound);
+  EXPECT_EQ(t.run.ReportsTo, nullptr);  // the frame's watch is gone with it
 }
 
 }  // namespace

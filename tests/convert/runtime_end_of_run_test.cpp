@@ -32,7 +32,8 @@ TEST(EndOfRun, DeletesTheLeftoversAndCreatesTheFourEmptyFiles) {
   r.dir.Write("ACME.GLA", Bytes{1, 2, 3});  // a new file of the set stays
   r.dir.Write("OTHER.CUS", Bytes{4});       // another set's file stays
   r.dir.Write("ORV3.TMP", Bytes{5});        // a marker with a parameter is not this run's
-  r.rt.ConvertedOk = {".CUS", ".PRK", ".EMP", ".TAX", ".APV", ".CHR"};
+  for (const char* ext : {".CUS", ".PRK", ".EMP", ".TAX", ".APV", ".CHR"})
+    r.rt.Outcomes.Tell(ext, {});
   EndOfRun(r.rt);
   EXPECT_EQ(r.dir.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CKF", "ACME.GLA",
                                                      "ACME.GLR", "ORV3.TMP", "OTHER.CUS"}));
@@ -45,8 +46,12 @@ TEST(EndOfRun, KeepsTheOldFilesWhoseConversionDidNotFinishCleanly) {
   Rig r;
   r.rt.DataSetName = "ACME";
   WriteLeftovers(r);
-  r.rt.ConvertedOk = {".CUS", ".PRK", ".TAX", ".APV"};  // the employees and the chart were not
-  r.rt.OldHoldsUnconverted = true;                      // and .OLD holds a failed file's only copy
+  for (const char* ext : {".CUS", ".PRK", ".TAX", ".APV"}) r.rt.Outcomes.Tell(ext, {});
+  // The employees and the chart were not converted cleanly, and .OLD holds a failed
+  // file's only copy.
+  r.rt.Outcomes.Tell(".EMP", {doserr::kFileNotFound, "ACME.PRA"});
+  r.rt.Outcomes.Tell(".CHR", {100, "ACME.CHR"});
+  r.rt.Outcomes.old_holds_unconverted = true;
   EndOfRun(r.rt);
   EXPECT_EQ(r.dir.Files(), (std::vector<std::string>{"ACME.APR", "ACME.ARR", "ACME.CHR", "ACME.CKF",
                                                      "ACME.EMP", "ACME.GLR", "ACME.OLD"}));

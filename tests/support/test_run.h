@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,18 @@
 #include "platform/machine.h"
 #include "platform/stop_signal.h"
 #include "platform/test_console.h"
+
+namespace orv {
+
+// An outcome as a failing test shows it.
+inline void PrintTo(const Outcome& o, std::ostream* os) {
+  if (o.Ok())
+    *os << "done";
+  else
+    *os << o.file << ": " << o.code;
+}
+
+}  // namespace orv
 
 namespace orv::testing {
 
