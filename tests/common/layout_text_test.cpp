@@ -9,13 +9,16 @@
 #include "common/layout.h"
 
 namespace orv {
-namespace {
 
+// Outside the unnamed namespace: the layout's table is then not a variable of this file alone
+// that goes unused.
 #define ORV_TEXTS(F)      \
   F(SHORT, 0, 5, LString) \
   F(LONG, 5, 31, LString) \
   F(REPEATED, 36, 4, LString, 2)
-ORV_LAYOUT(Texts, 44, ORV_TEXTS);
+ORV_LAYOUT(TextFieldsRecord, 44, ORV_TEXTS);
+
+namespace {
 
 struct CopyCase {
   const char* what;
@@ -27,16 +30,17 @@ struct CopyCase {
 
 TEST(RecordTexts, CopiedAsTheyStandCutToBothFields) {
   const CopyCase cases[] = {
-      {"fits", Texts::SHORT, 3, Texts::LONG, "ABC"},
-      {"empty", Texts::LONG, 0, Texts::SHORT, ""},
-      {"cut to the target's room", Texts::LONG, 20, Texts::SHORT, "ABCD"},
-      {"a length byte beyond the source's room", Texts::SHORT, 200, Texts::LONG, "ABCD"},
-      {"the whole of a long field", Texts::LONG, 30, Texts::LONG,
+      {"fits", TextFieldsRecord::SHORT, 3, TextFieldsRecord::LONG, "ABC"},
+      {"empty", TextFieldsRecord::LONG, 0, TextFieldsRecord::SHORT, ""},
+      {"cut to the target's room", TextFieldsRecord::LONG, 20, TextFieldsRecord::SHORT, "ABCD"},
+      {"a length byte beyond the source's room", TextFieldsRecord::SHORT, 200,
+       TextFieldsRecord::LONG, "ABCD"},
+      {"the whole of a long field", TextFieldsRecord::LONG, 30, TextFieldsRecord::LONG,
        "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^"},
   };
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::uint8_t> from(Texts::kSize, 0), to(Texts::kSize, 0xEE);
+    std::vector<std::uint8_t> from(TextFieldsRecord::kSize, 0), to(TextFieldsRecord::kSize, 0xEE);
     std::uint8_t* p = from.data() + c.from.offset;
     p[0] = c.length;
     for (int k = 1; k < c.from.width; ++k) p[k] = static_cast<std::uint8_t>('A' + k - 1);
@@ -56,15 +60,15 @@ TEST(RecordTexts, CopiedAsTheyStandCutToBothFields) {
 }
 
 TEST(RecordTexts, ACopyOntoTheSameRecordAndRepeatedFields) {
-  std::vector<std::uint8_t> r(Texts::kSize, 0);
-  rec::SetText(r.data(), Texts::LONG, "HELLO WORLD");
-  rec::CopyText(r.data(), Texts::LONG, r.data(), Texts::LONG);
-  EXPECT_EQ(rec::GetText(r.data(), Texts::LONG), "HELLO WORLD");
-  rec::SetText(r.data(), Texts::REPEATED, "XYZW", 1);
-  EXPECT_EQ(rec::TextView(r.data(), Texts::REPEATED, 1), "XYZ");
-  EXPECT_EQ(rec::TextView(r.data(), Texts::REPEATED, 0), "");
-  rec::SetText(r.data(), Texts::SHORT, "");
-  EXPECT_EQ(r[Texts::SHORT.offset], 0);
+  std::vector<std::uint8_t> r(TextFieldsRecord::kSize, 0);
+  rec::SetText(r.data(), TextFieldsRecord::LONG, "HELLO WORLD");
+  rec::CopyText(r.data(), TextFieldsRecord::LONG, r.data(), TextFieldsRecord::LONG);
+  EXPECT_EQ(rec::GetText(r.data(), TextFieldsRecord::LONG), "HELLO WORLD");
+  rec::SetText(r.data(), TextFieldsRecord::REPEATED, "XYZW", 1);
+  EXPECT_EQ(rec::TextView(r.data(), TextFieldsRecord::REPEATED, 1), "XYZ");
+  EXPECT_EQ(rec::TextView(r.data(), TextFieldsRecord::REPEATED, 0), "");
+  rec::SetText(r.data(), TextFieldsRecord::SHORT, "");
+  EXPECT_EQ(r[TextFieldsRecord::SHORT.offset], 0);
 }
 
 }  // namespace
