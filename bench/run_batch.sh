@@ -3,8 +3,10 @@
 # in a folder of its own, PER_DIR sets to a folder), and converts a fresh copy of them
 # with `convert --batch --jobs J` for each J of JOBS, the jobs alternated run after
 # run; for comparison, the same sets converted by a shell loop of `convert --set`, one
-# after the other. Prints sets a second (median of RUNS runs), the speed-up over one
-# job and what each job adds.
+# after the other; and, as the yardstick, a durable copy of the same sets (cp -r, then
+# sync of every copied file and folder), which no conversion that leaves its files on the
+# disk can beat. Prints sets a second (median of RUNS runs), the speed-up over one job,
+# what each job adds, and each way's time over the durable copy's.
 #
 #   bench/run_batch.sh [BUILD_DIR]      (default: build)
 #   SETS=200 RUNS=5 JOBS="1 2 4" bench/run_batch.sh build-speed
@@ -59,6 +61,18 @@ fresh() {
 # One kind of run: a --jobs count, or "loop".
 run_once() {
   local kind=$1 t0 t1 status=0 converted
+  if [[ $kind == durable ]]; then
+    rm -rf "$work/copy"
+    sync -f "$work/sets" 2>/dev/null || true
+    t0=$(now_ns)
+    cp -r "$work/sets" "$work/copy"
+    find "$work/copy" -exec sync {} +
+    t1=$(now_ns)
+    rm -rf "$work/copy"
+    times[$kind]+="$(((t1 - t0) / 1000000)) "
+    echo "  run $((r + 1)), durable copy: $(((t1 - t0) / 1000000)) ms, load $(cut -d' ' -f1 /proc/loadavg)"
+    return
+  fi
   fresh
   if [[ $kind == loop ]]; then
     t0=$(now_ns)
@@ -88,7 +102,7 @@ run_once() {
 
 # The kinds alternated, each round starting one further on, so that none is always the
 # first or the last of a round.
-kinds=("${jobs[@]}")
+kinds=("${jobs[@]}" durable)
 ((loop)) && kinds+=(loop)
 declare -A times
 for ((r = 0; r < runs; ++r)); do
@@ -100,17 +114,22 @@ echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 
 echo
 echo "Converting $sets sets (median of $runs runs, alternated)"
-printf '%-28s %10s %15s %10s %9s %13s\n' way ms range sets/s speed-up per_job
+durable=$(printf '%s\n' ${times[durable]} | median)
+printf '%-28s %10s %15s %10s %9s %13s %15s\n' way ms range sets/s speed-up per_job "/durable copy"
 one=""
 for j in "${jobs[@]}"; do
   ms=$(printf '%s\n' ${times[$j]} | median)
   [[ -z "$one" ]] && one=$ms
-  awk -v j="$j" -v ms="$ms" -v one="$one" -v n="$sets" -v range="$(range "$j")" 'BEGIN {
-    printf "%-28s %10d %15s %10.1f %8.2fx %12.2fx\n", "convert --batch --jobs " j, ms, range, n / (ms / 1000),
-      one / ms, one / ms / j }'
+  awk -v j="$j" -v ms="$ms" -v one="$one" -v n="$sets" -v range="$(range "$j")" -v d="$durable" 'BEGIN {
+    printf "%-28s %10d %15s %10.1f %8.2fx %12.2fx %15.2f\n", "convert --batch --jobs " j, ms, range,
+      n / (ms / 1000), one / ms, one / ms / j, (d > 0 ? ms / d : 0) }'
 done
 if ((loop)); then
   ms=$(printf '%s\n' ${times[loop]} | median)
-  awk -v ms="$ms" -v one="$one" -v n="$sets" -v range="$(range loop)" 'BEGIN {
-    printf "%-28s %10d %15s %10.1f %8.2fx\n", "shell loop of convert --set", ms, range, n / (ms / 1000), one / ms }'
+  awk -v ms="$ms" -v one="$one" -v n="$sets" -v range="$(range loop)" -v d="$durable" 'BEGIN {
+    printf "%-28s %10d %15s %10.1f %8.2fx %13s %15.2f\n", "shell loop of convert --set", ms, range,
+      n / (ms / 1000), one / ms, "", (d > 0 ? ms / d : 0) }'
 fi
+awk -v ms="$durable" -v n="$sets" -v range="$(range durable)" 'BEGIN {
+  printf "%-28s %10d %15s %10.1f %9s %13s %15.2f\n", "durable copy (cp -r, sync)", ms, range,
+    n / (ms / 1000), "", "", 1 }'

@@ -7,7 +7,11 @@
 # for its peak memory, and runs it once more under strace, which notes only the few
 # calls that mark the phases of the run (lock, renames, deletes, flushes, the report's
 # threads), so that its other calls cost nothing extra. Once per size it counts the
-# system calls of a whole run (strace -c -f).
+# system calls of a whole run (strace -c -f). Each round also times the floor of a
+# conversion: every old byte read (cat to /dev/null) and every byte of the new files the
+# run leaves written (cp -r of a converted copy, its backup folder left out), each new file
+# and the folder flushed (sync), which no run that reads the set and leaves its new files
+# on the disk can beat.
 #
 #   bench/run_scale.sh [BUILD_DIR...]      (default: build)
 #   RUNS=7 SCALES="2500" bench/run_scale.sh build-before build-after
@@ -15,8 +19,9 @@
 # With several build directories their runs take turns as well, so that a change can be
 # measured against the build before it in one sitting.
 #
-# Prints, per size, the medians of the alternated runs: the whole run next to the copy and
-# the durable copy, the ratios, the peak memory and the system calls per old record; then
+# Prints, per size, the medians of the alternated runs: the whole run next to the copy, the
+# durable copy and the floor, the ratios, the peak memory and the system calls per old
+# record; then
 # the phases of the run (median of the traced runs): the backup, the converters before
 # the payroll transactions, the payroll transactions, the flush of the new files before
 # the old ones are deleted, the end of the run, the second flush, the reconciliation
@@ -80,7 +85,7 @@ phases() {
 }
 phase_names=(backup converters payroll flush end flush2 report rest whole)
 
-declare -A cp_ms dur_ms run_ms peak_kb calls recs bytes ph
+declare -A cp_ms dur_ms floor_ms run_ms peak_kb calls recs bytes ph
 for s in "${scales[@]}"; do
   set_dir="$work/set$s"
   "$build/mkdataset" "$set_dir" --scale "$s" >/dev/null
@@ -88,13 +93,23 @@ for s in "${scales[@]}"; do
   bytes[$s]=$(du -sb "$set_dir" | awk '{ print $1 }')
   recs[$s]=$(awk '{ for (i = 1; i <= NF; ++i) if ($i == "data" && $(i + 1) ~ /^record/) n += $(i - 1) } END { print n }' "$work/summary$s")
 
-  cps=() durs=()
+  # The new files the run leaves, for the floor: one conversion of a copy, the backup folder
+  # taken out of it.
+  fresh "$set_dir" "$work/converted"
+  (cd "$work/converted" && "$build/convert" <"$work/keys" >/dev/null 2>&1) ||
+    { echo "run_scale.sh: the conversion of the set at --scale $s failed" >&2; exit 1; }
+  rm -rf "$work/converted"/*.orv-backup
+
+  cps=() durs=() floors=()
   for ((i = 0; i < ${#builds[@]}; ++i)); do : >"$work/times$s.$i" && : >"$work/phases$s.$i" && peak_kb[$s,$i]=0; done
   for ((r = 0; r < runs; ++r)); do
     rm -rf "$work/copy" && sync
     t0=$(now_ms) && cp -r "$set_dir" "$work/copy" && cps+=($(($(now_ms) - t0)))
     rm -rf "$work/copy" && sync
     t0=$(now_ms) && cp -r "$set_dir" "$work/copy" && sync "$work/copy"/* "$work/copy" && durs+=($(($(now_ms) - t0)))
+    rm -rf "$work/copy" && sync
+    t0=$(now_ms) && cat "$set_dir"/* >/dev/null && cp -r "$work/converted" "$work/copy" &&
+      sync "$work/copy"/* "$work/copy" && floors+=($(($(now_ms) - t0)))
     rm -rf "$work/copy"
 
     for ((i = 0; i < ${#builds[@]}; ++i)); do
@@ -114,6 +129,7 @@ for s in "${scales[@]}"; do
   done
   cp_ms[$s]=$(printf '%s\n' "${cps[@]}" | median)
   dur_ms[$s]=$(printf '%s\n' "${durs[@]}" | median)
+  floor_ms[$s]=$(printf '%s\n' "${floors[@]}" | median)
   for ((i = 0; i < ${#builds[@]}; ++i)); do
     run_ms[$s,$i]=$(median <"$work/times$s.$i")
     for p in "${phase_names[@]}"; do
@@ -130,16 +146,17 @@ row() {
   printf ' %s |' "$@"
   echo
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf (b > 0) ? "%.1f" : "-", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 echo "Whole conversion in stream mode, median of $runs alternated runs (times in ms)"
 name_of() { ((${#builds[@]} > 1)) && echo " ${names[$1]}"; }
-row scale "old records" "old MB" "cp -r" "durable copy" "run" "run / cp -r" "run / durable copy" \
-  "peak memory KB" "system calls" "calls per record"
+row scale "old records" "old MB" "cp -r" "durable copy" "floor" "run" "run / cp -r" \
+  "run / durable copy" "run / floor" "peak memory KB" "system calls" "calls per record"
 for s in "${scales[@]}"; do
   for ((i = 0; i < ${#builds[@]}; ++i)); do
     row "$s$(name_of $i)" "${recs[$s]}" "$(awk -v b="${bytes[$s]}" 'BEGIN { printf "%.1f", b / 1e6 }')" \
-      "${cp_ms[$s]}" "${dur_ms[$s]}" "${run_ms[$s,$i]}" "$(ratio "${run_ms[$s,$i]}" "${cp_ms[$s]}")" \
-      "$(ratio "${run_ms[$s,$i]}" "${dur_ms[$s]}")" "${peak_kb[$s,$i]}" "${calls[$s,$i]}" \
+      "${cp_ms[$s]}" "${dur_ms[$s]}" "${floor_ms[$s]}" "${run_ms[$s,$i]}" \
+      "$(ratio "${run_ms[$s,$i]}" "${cp_ms[$s]}")" "$(ratio "${run_ms[$s,$i]}" "${dur_ms[$s]}")" \
+      "$(ratio "${run_ms[$s,$i]}" "${floor_ms[$s]}")" "${peak_kb[$s,$i]}" "${calls[$s,$i]}" \
       "$(awk -v c="${calls[$s,$i]}" -v r="${recs[$s]}" 'BEGIN { printf "%.2f", c / r }')"
   done
 done

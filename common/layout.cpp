@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "common/bcd.h"
 #include "common/numtext.h"
@@ -11,20 +12,24 @@ namespace orv {
 namespace rec {
 
 std::string GetText(const std::uint8_t* r, const Field& f, int i) {
-  const std::uint8_t* p = r + At(f, i);
-  std::size_t n = std::min<std::size_t>(p[0], f.width - 1u);
-  return std::string(reinterpret_cast<const char*>(p + 1), n);
+  return std::string(TextView(r, f, i));
 }
 
 void SetText(std::uint8_t* r, const Field& f, std::string_view text, int i) {
   std::uint8_t* p = r + At(f, i);
   std::size_t n = std::min<std::size_t>(text.size(), f.width - 1u);
   p[0] = static_cast<std::uint8_t>(n);
-  std::copy_n(text.data(), n, p + 1);
+  if (n != 0) std::memcpy(p + 1, text.data(), n);
 }
 
 void CopyText(std::uint8_t* to, const Field& tf, const std::uint8_t* from, const Field& ff) {
-  SetText(to, tf, GetText(from, ff));
+  // The characters go from record to record as they stand, without a text between.
+  const std::uint8_t* p = from + At(ff, 0);
+  const std::size_t n =
+      std::min({std::size_t{p[0]}, ff.width - std::size_t{1}, tf.width - std::size_t{1}});
+  std::uint8_t* q = to + At(tf, 0);
+  std::memmove(q + 1, p + 1, n);
+  q[0] = static_cast<std::uint8_t>(n);
 }
 
 std::string GetChars(const std::uint8_t* r, const Field& f, int i) {

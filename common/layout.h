@@ -114,6 +114,12 @@ inline std::uint8_t* Bytes(std::uint8_t* r, const Field& f, int i = 0) { return 
 
 // An LString's text: the length byte is clamped to the field's capacity.
 std::string GetText(const std::uint8_t* r, const Field& f, int i = 0);
+// The same characters where they stand in the record, for as long as the record is not changed.
+inline std::string_view TextView(const std::uint8_t* r, const Field& f, int i = 0) {
+  const std::uint8_t* p = r + At(f, i);
+  const std::size_t n = p[0] < f.width ? p[0] : f.width - std::size_t{1};
+  return {reinterpret_cast<const char*>(p + 1), n};
+}
 // Writes the length byte and the characters only (a longer text keeps its first
 // characters); the bytes behind the last character are left as they are.
 void SetText(std::uint8_t* r, const Field& f, std::string_view text, int i = 0);

@@ -1,5 +1,6 @@
 #include "common/numtext.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -145,6 +146,18 @@ Real6 TextToAmount(std::string_view text) {
 }
 
 std::int16_t TextToWhole(std::string_view text, bool* fits) {
+  // Blanks, or up to 9 digits alone between them (the parts of a date text), are the whole
+  // number they read as: below 10^9 it is exact, two decimals leave it so, and it fits.
+  std::string_view s = text.substr(0, kShortLength);
+  const std::size_t start = s.find_first_not_of(' ');
+  s = start == std::string_view::npos ? std::string_view{} : s.substr(start);
+  s = s.substr(0, s.find(' '));
+  if (s.size() <= 9 && std::all_of(s.begin(), s.end(), IsDigit)) {
+    std::uint32_t n = 0;
+    for (const char c : s) n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    if (fits != nullptr) *fits = true;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(n));
+  }
   const double rounded = std::round(TextToAmount(text).ToDouble());  // a half away from zero
   const bool ok = rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
                   rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::max());

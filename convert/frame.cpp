@@ -1,5 +1,7 @@
 #include "convert/frame.h"
 
+#include <charconv>
+
 namespace orv {
 
 Frame::Frame(Run& r, const FrameSetup& s)
@@ -50,7 +52,9 @@ void Frame::ShowCount() {
   Screen& s = run.m.screen;
   const Rect& w = s.Window();
   s.GotoXY(progress_col - w.x1 + 1, progress_row - w.y1 + 1);
-  s.Write(std::to_string(count));
+  char digits[12];  // an Int32 with its sign
+  const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+  s.Write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   run.m.Refresh();
 }
 

@@ -93,7 +93,7 @@ class ApTransactionMapper {
 
  private:
   DayNumber Date(const Frame& f, const Field& text_field, DayNumber fallback) {
-    const std::string text = rec::GetText(f.old_rec.data(), text_field);
+    const std::string_view text = rec::TextView(f.old_rec.data(), text_field);
     bool no_date = false;
     const DayNumber d = DateTextToDayNumber(text, fallback, &no_date);
     if (no_date && !IsBlankDateText(text)) notes_.push_back(InvalidDateTextNote(text, f.count, d));
@@ -116,8 +116,8 @@ class ApTransactionMapper {
     SetInt32(n, NewApt::DATE_3, Date(f, OldApt::DATE_TEXT_3, trans_date));
     SetReal6(n, NewApt::RATE,
              Real6::FromDouble(GetInt16(o, OldApt::RATE)) / Real6::FromDouble(100));
-    const std::string doc_no = GetText(o, OldApt::DOC_NO);
-    SetText(n, NewApt::DOC_NO, doc_no.empty() ? GetText(o, OldApt::DATE_TEXT_1) : doc_no);
+    const std::string_view doc_no = TextView(o, OldApt::DOC_NO);
+    SetText(n, NewApt::DOC_NO, doc_no.empty() ? TextView(o, OldApt::DATE_TEXT_1) : doc_no);
     CopyText(n, NewApt::DOC_NO_2, o, OldApt::DOC_NO_2);
     SetByte(n, NewApt::EXTRA_CODE, GetByte(o, OldApt::EXTRA_CODE));
   }
@@ -128,8 +128,8 @@ class ApTransactionMapper {
     using namespace rec;
     const LineSide debit{GetInt16(o, OldApt::DR_ACCOUNT), 'D', Cents(o, OldApt::DR_AMOUNT)};
     const LineSide credit{GetInt16(o, OldApt::CR_ACCOUNT), 'C', Cents(o, OldApt::CR_AMOUNT)};
-    const std::string ref = GetText(o, OldApt::REF_CODE);
-    const std::string description = GetText(o, OldApt::DESCRIPTION);
+    const std::string_view ref = TextView(o, OldApt::REF_CODE);
+    const std::string_view description = TextView(o, OldApt::DESCRIPTION);
     if (CreditFirst(static_cast<char>(GetByte(n, NewApt::TRANS_TYPE)))) {
       SetLines(n, ref, description, credit, debit);
     } else {

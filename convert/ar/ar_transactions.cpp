@@ -76,8 +76,8 @@ class ArTransactionMapper {
     using namespace rec;
     const LineSide debit{GetInt16(o, OldArt::DR_ACCOUNT), 'D', Cents(o, OldArt::DR_AMOUNT)};
     const LineSide credit{GetInt16(o, OldArt::CR_ACCOUNT), 'C', Cents(o, OldArt::CR_AMOUNT)};
-    const std::string ref = GetText(o, OldArt::REF_CODE);
-    const std::string description = GetText(o, OldArt::DESCRIPTION);
+    const std::string_view ref = TextView(o, OldArt::REF_CODE);
+    const std::string_view description = TextView(o, OldArt::DESCRIPTION);
     const char type = static_cast<char>(GetByte(n, NewArt::TRANS_TYPE));
     if (type == 'C' || type == 'P') {
       SetLines(n, ref, description, credit, debit);

@@ -82,7 +82,7 @@ void MapTransaction(Run& run, Frame& f, Numbering& num) {
                 RepairOldDate(run, day, month, year, "Invalid transaction date:"));
 
   rec::CopyText(n, NewGlt::DESCRIPTION, o, OldGlt::DESCRIPTION);
-  rec::SetText(n, NewGlt::REF_CODE, UpperCaseText(rec::GetText(o, OldGlt::REF_CODE)));
+  rec::SetText(n, NewGlt::REF_CODE, UpperCaseText(rec::TextView(o, OldGlt::REF_CODE)));
 
   const bool has_credit = rec::GetInt16(o, OldGlt::CR_ACCOUNT) != 0;
   if (rec::GetInt16(o, OldGlt::DR_ACCOUNT) != 0 && MapSide(o, n, kDebit)) {

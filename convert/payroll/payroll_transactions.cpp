@@ -47,8 +47,8 @@ bool IsLiveTransaction(const std::uint8_t* o) {
 void MapTransactionFields(Run& run, const std::uint8_t* o, const std::uint8_t* prf,
                           std::int32_t sequence, std::uint8_t* n) {
   SetInt32(n, NewPrt::TRANS_NO, 100 * sequence + 1);
-  SetText(n, NewPrt::EMPLOYEE_NO, NewEmployeeNumber(GetText(o, OldPrt::EMPLOYEE_NO)));
-  SetText(n, NewPrt::CATEGORY, UpperCaseText(GetText(o, OldPrt::CATEGORY)));
+  SetText(n, NewPrt::EMPLOYEE_NO, NewEmployeeNumber(TextView(o, OldPrt::EMPLOYEE_NO)));
+  SetText(n, NewPrt::CATEGORY, UpperCaseText(TextView(o, OldPrt::CATEGORY)));
   int day = GetByte(o, OldPrt::PERIOD_DAY), month = GetByte(o, OldPrt::PERIOD_MONTH),
       year = GetByte(o, OldPrt::PERIOD_YEAR);
   SetInt32(n, NewPrt::PERIOD_ENDING, RepairOldDate(run, day, month, year, kPeriodEndingLabel));
