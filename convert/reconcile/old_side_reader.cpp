@@ -1,12 +1,11 @@
 #include "convert/reconcile/old_side_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include "platform/dos/host_files.h"
+#include "platform/host/files.h"
 
 namespace orv::reconcile {
 
@@ -18,13 +17,12 @@ FolderStamp StampOf(const fs::path& dir) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     FolderStamp::Entry e;
     e.name = it->path().filename().string();
-    struct stat st;
-    if (::stat(it->path().c_str(), &st) == 0) {
-      e.device = st.st_dev;
-      e.inode = st.st_ino;
-      e.size = st.st_size;
-      e.modified_ns =
-          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const host::PathStatus st = host::StatusOf(it->path(), true);
+    if (st.kind != host::PathKind::kMissing) {
+      e.device = st.device;
+      e.inode = st.inode;
+      e.size = static_cast<std::int64_t>(st.size);
+      e.modified_ns = st.modified_ns;
     }
     stamp.entries.push_back(std::move(e));
   }

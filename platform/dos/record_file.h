@@ -25,7 +25,7 @@ namespace orv {
 // closed for every record (the employee file for each pay, the chart for each budget)
 // then cost no host open and close. The DOS close and the open stay operations of
 // their own, counted and open to planned faults; a reused handle counts as a new open
-// (the first write after it asks Dos::allow_change again). The handle is used only
+// (the first write after it asks Dos::changes again). The handle is used only
 // while the name still names the same regular file with the same mode, owner and
 // links, so that a file deleted, replaced, linked, moved with its folder or made
 // read-only behind the program's back is opened afresh, or found missing, exactly as
