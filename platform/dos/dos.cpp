@@ -26,7 +26,10 @@ using dos_host::StatusOfHandle;
 using dos_host::StatusOfPath;
 using dos_host::Upper;
 
-Dos::Dos(DriveMap map, fs::path cwd) : map_(std::move(map)) {
+Dos::Dos(DriveMap map, fs::path cwd)
+    : map_(std::move(map)),
+      keeps_files_(KeepFilesByDefault()),
+      files_(keeps_files_ ? MakeKeptFiles(&watch_kept_) : MakePlainFiles()) {
   std::error_code ec;
   if (cwd.empty()) cwd = fs::current_path(ec);
   cwd = fs::absolute(cwd, ec).lexically_normal();
@@ -358,9 +361,15 @@ std::int32_t Dos::DiskFree(char drive) const {
 void Dos::CloseAll() {
   const std::vector<RecordFile*> files = open_files_;
   for (RecordFile* f : files) f->Release();
-  CloseKeptFiles();
-  StopWatching();
-  watch_failed_ = false;  // a later start may watch again
+  files_->End();
+}
+
+void Dos::CloseKeptFiles() { files_->Clear(); }
+
+void Dos::SetKeepFiles(bool keep) {
+  files_->End();
+  files_ = keep ? MakeKeptFiles(&watch_kept_) : MakePlainFiles();
+  keeps_files_ = keep;
 }
 
 }  // namespace orv

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/host_changes.h"
+#include "platform/dos/host_file_cache.h"
 #include "platform/dos/host_files.h"
 
 namespace orv {
@@ -151,101 +153,27 @@ class Dos {
   // Whether a DOS close keeps the host handle for the next open of the name (see
   // RecordFile): the kept layer. Without, every DOS close closes the host file and every
   // open opens it, the plain layer; the files, the screen and the results are the same.
-  // The setting ORV_KEEP_FILES=0 starts a program with the plain layer.
-  bool keep_files = KeepFilesByDefault();
+  // The setting ORV_KEEP_FILES=0 starts a program with the plain layer. (Switched before
+  // any file is opened.)
+  void SetKeepFiles(bool keep);
+  bool KeepsFiles() const { return keeps_files_; }
   static bool KeepFilesByDefault();
   // Whether kept handles are watched by the kernel (see RecordFile); without, each
   // reuse looks at the file's path. For tests of both ways.
-  bool watch_kept_files = true;
+  void SetWatchKeptFiles(bool watch) { watch_kept_ = watch; }
 
  private:
   friend class RecordFile;
-  // What a host handle was opened on: the file, and the mode and owner it had then.
-  struct HostFileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    static HostFileId Of(const struct stat& st) {
-      return {st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid};
-    }
-    bool operator==(const HostFileId&) const = default;
-  };
-  // An open host file and what comes with it: the file it was opened on and the names
-  // it had, how far it is known to reach, and the kernel's watches and lease on it. It
-  // moves, never copied, from the record file that has it open to the kept handles and
-  // back; Release lets go of all of it at once. (Moved only onto an empty one.)
-  struct HostHandle {
-    std::filesystem::path path;
-    int fd = -1;
-    HostFileId id;
-    nlink_t links = 1;          // the names the file had when it was opened
-    int watch = -1;             // the kernel's watch on the file, or -1 (see ReadWatches)
-    int dir_watch = -1;         // the watch on its folder, or -1
-    int lease = -1;             // its place among the leased handles, or -1 (see Lease)
-    unsigned lease_word = 0;    // the count of the kernel's word when it was leased
-    std::uint64_t reaches = 0;  // see RecordFile::Reaches
-
-    HostHandle() = default;
-    HostHandle(HostHandle&& o) noexcept { *this = std::move(o); }
-    HostHandle& operator=(HostHandle&& o) noexcept {
-      path = std::move(o.path);
-      fd = std::exchange(o.fd, -1);
-      id = o.id;
-      links = o.links;
-      watch = std::exchange(o.watch, -1);
-      dir_watch = std::exchange(o.dir_watch, -1);
-      lease = std::exchange(o.lease, -1);
-      lease_word = o.lease_word;
-      reaches = o.reaches;
-      return *this;
-    }
-    HostHandle(const HostHandle&) = delete;
-    HostHandle& operator=(const HostHandle&) = delete;
-    bool IsOpen() const { return fd >= 0; }
-  };
-  // Lets go of the handle's lease, closes it and ends its watch; close(2)'s result.
-  int Release(HostHandle& h);
-  // The host handle of a DOS-closed file, kept for the next open of the same DOS name.
-  struct KeptFile {
-    std::string name;  // the DOS name, as spelt when it was opened
-    HostHandle h;
-    bool writable = false;             // opened for reading and writing
-    std::vector<std::uint8_t> buffer;  // the record buffer's room, for the next open
-    // Where in the file the buffer's bytes are; a kept buffer that is not empty holds the
-    // file's bytes there (see Keep).
-    std::uint64_t buffer_start = 0;
-  };
-  // A small file kept is leased from the kernel, so that no other program can open it or
-  // shorten it without the kernel telling this one first, and its bytes read into the
-  // buffer then stay true from one open to the next. The lease is let go at once when the
-  // kernel asks for it back (the other program then goes on), and the buffer is no longer
-  // trusted. Leases come with watches: where none can be had, nothing is leased.
-  static constexpr std::uint64_t kLeasedBytes = 1 << 20;  // the largest file leased
-  void Lease(KeptFile& f);
-  static void Unlease(int& lease);
-  static constexpr std::size_t kKeptFiles = 4;  // the files kept, the least recent closed first
-  void Keep(KeptFile f);
-  // Takes the kept handle of `name` when its host path still names the same regular
-  // file with the same mode and owner (*st: its status now), and when it was opened for
-  // writing if `writable` is asked; otherwise closes it (if there is one) and gives false.
-  bool TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st);
-  // The kernel's word on the kept files: a watch on each kept file (its names, links,
-  // mode, owner) and on its folder (moved or removed), so that a reused handle needs
-  // no look at its path. Watches go with the handle while the file is open again, and
-  // end when the handle is really closed. Without watches (none to be had, or word was
-  // lost) each reuse looks at the path instead.
-  void Watch(KeptFile& f);
-  void Unwatch(int watch);
-  // Takes the word the kernel has given since the last look: the watches it names
-  // are changed for good.
-  void ReadWatches();
-  bool Changed(int watch, int dir_watch) const {
-    return watch < 0 || changed_watches_.count(watch) != 0 ||
-           (dir_watch >= 0 && changed_watches_.count(dir_watch) != 0);
+  // The host handles of open and DOS-closed files (see host_file_cache.h).
+  using HostFileId = orv::HostFileId;
+  using HostHandle = orv::HostHandle;
+  using KeptFile = orv::KeptFile;
+  static constexpr std::uint64_t kLeasedBytes = orv::kLeasedBytes;
+  int Release(HostHandle& h) { return files_->Release(h); }
+  void Keep(KeptFile f) { files_->Keep(std::move(f)); }
+  bool TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st) {
+    return files_->Take(name, writable, out, st);
   }
-  void StopWatching();
 
   // Starts a counted operation on `name`: false (and the operation is not done)
   // when a result is pending or a planned fault hits it.
@@ -280,12 +208,10 @@ class Dos {
   std::vector<RecordFile*> open_files_;  // a few at a time
   std::string current_name_;             // the DOS name of the operation under way
   std::string failed_name_;
-  std::vector<KeptFile> kept_;  // least recently closed first
-  int watch_fd_ = -1;
-  bool watch_failed_ = false;  // no watches can be had: reuses look at the path
-  std::map<std::filesystem::path, int> dir_watches_;
-  std::set<int> changed_watches_;
-  unsigned watch_word_seen_ = 0;  // the count of signals with word when last looked
+  // Whether kept handles are watched (SetWatchKeptFiles), read by the kept layer.
+  bool watch_kept_ = true;
+  bool keeps_files_ = true;
+  std::unique_ptr<HostFileCache> files_;  // the kept layer or the plain one
 };
 
 }  // namespace orv

@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
 #include <string_view>
 
 #include "platform/dos/dos.h"
@@ -61,6 +64,69 @@ bool SignalOnWord(int fd) {
 
 }  // namespace
 
+// The kept layer: a few handles of DOS-closed files, the least recently closed first.
+class KeptFiles final : public HostFileCache {
+ public:
+  explicit KeptFiles(const bool* watch) : watch_kept_files_(watch) {}
+  ~KeptFiles() override { End(); }
+  bool Take(std::string_view name, bool writable, KeptFile* out, struct stat* st) override;
+  void Keep(KeptFile f) override;
+  void Clear() override;
+  void End() override {
+    Clear();
+    StopWatching();
+    watch_failed_ = false;  // a later start may watch again
+  }
+  int Release(HostHandle& h) override;
+
+ private:
+  static constexpr std::size_t kKeptFiles = 4;
+  // A small file kept is leased from the kernel, so that no other program can open it or
+  // shorten it without the kernel telling this one first, and its bytes read into the
+  // buffer then stay true from one open to the next. The lease is let go at once when the
+  // kernel asks for it back (the other program then goes on), and the buffer is no longer
+  // trusted. Leases come with watches: where none can be had, nothing is leased.
+  void Lease(KeptFile& f);
+  static void Unlease(int& lease);
+  // The kernel's word on the kept files: a watch on each kept file (its names, links,
+  // mode, owner) and on its folder (moved or removed), so that a reused handle needs
+  // no look at its path. Watches go with the handle while the file is open again, and
+  // end when the handle is really closed. Without watches (none to be had, or word was
+  // lost) each reuse looks at the path instead.
+  void Watch(KeptFile& f);
+  void Unwatch(int watch);
+  // Takes the word the kernel has given since the last look: the watches it names
+  // are changed for good.
+  void ReadWatches();
+  bool Changed(int watch, int dir_watch) const {
+    return watch < 0 || changed_watches_.count(watch) != 0 ||
+           (dir_watch >= 0 && changed_watches_.count(dir_watch) != 0);
+  }
+  void StopWatching();
+
+  const bool* watch_kept_files_;
+  std::vector<KeptFile> kept_;  // least recently closed first
+  int watch_fd_ = -1;
+  bool watch_failed_ = false;  // no watches can be had: reuses look at the path
+  std::map<std::filesystem::path, int> dir_watches_;
+  std::set<int> changed_watches_;
+  unsigned watch_word_seen_ = 0;  // the count of signals with word when last looked
+};
+
+// The plain layer: every handle is closed at the DOS close.
+class PlainFiles final : public HostFileCache {
+ public:
+  bool Take(std::string_view, bool, KeptFile*, struct stat*) override { return false; }
+  void Keep(KeptFile f) override { Release(f.h); }
+  void Clear() override {}
+  int Release(HostHandle& h) override {
+    if (h.fd < 0) return 0;
+    const int r = ::close(h.fd);
+    h.fd = -1;
+    return r;
+  }
+};
+
 bool Dos::KeepFilesByDefault() {
   const char* v = std::getenv("ORV_KEEP_FILES");
   return v == nullptr || std::string_view(v) != "0";
@@ -68,7 +134,12 @@ bool Dos::KeepFilesByDefault() {
 
 unsigned dos_host::KernelWordCount() { return g_watch_word.load(std::memory_order_acquire); }
 
-void Dos::CloseKeptFiles() {
+std::unique_ptr<HostFileCache> MakePlainFiles() { return std::make_unique<PlainFiles>(); }
+std::unique_ptr<HostFileCache> MakeKeptFiles(const bool* watch) {
+  return std::make_unique<KeptFiles>(watch);
+}
+
+void KeptFiles::Clear() {
   for (KeptFile& k : kept_) Release(k.h);
   kept_.clear();
   // The folders' watches go too, and count as changed for a file still open that was
@@ -84,7 +155,7 @@ void Dos::CloseKeptFiles() {
   dir_watches_.clear();
 }
 
-int Dos::Release(HostHandle& h) {
+int KeptFiles::Release(HostHandle& h) {
   if (h.fd < 0) return 0;
   Unlease(h.lease);
   const int r = ::close(h.fd);
@@ -94,7 +165,7 @@ int Dos::Release(HostHandle& h) {
   return r;
 }
 
-void Dos::Keep(KeptFile f) {
+void KeptFiles::Keep(KeptFile f) {
   auto same = std::find_if(kept_.begin(), kept_.end(),
                            [&f](const KeptFile& k) { return k.name == f.name; });
   if (same != kept_.end()) {
@@ -121,7 +192,7 @@ void Dos::Keep(KeptFile f) {
   kept_.push_back(std::move(f));
 }
 
-void Dos::Lease(KeptFile& f) {
+void KeptFiles::Lease(KeptFile& f) {
   if (watch_fd_ < 0) return;  // the signal that asks for it back has no handler yet
   int slot = 0;
   for (int expected = 0; slot < kLeaseSlots; ++slot, expected = 0)
@@ -136,13 +207,13 @@ void Dos::Lease(KeptFile& f) {
   f.h.lease = slot;
 }
 
-void Dos::Unlease(int& lease) {
+void KeptFiles::Unlease(int& lease) {
   if (lease < 0) return;
   g_leased[lease].store(0, std::memory_order_release);
   lease = -1;
 }
 
-bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st) {
+bool KeptFiles::Take(std::string_view name, bool writable, KeptFile* out, struct stat* st) {
   auto it = std::find_if(kept_.begin(), kept_.end(),
                          [name](const KeptFile& k) { return k.name == name; });
   if (it == kept_.end()) return false;
@@ -181,8 +252,8 @@ bool Dos::TakeKept(std::string_view name, bool writable, KeptFile* out, struct s
   return false;
 }
 
-void Dos::Watch(KeptFile& f) {
-  if (watch_failed_ || !watch_kept_files) return;
+void KeptFiles::Watch(KeptFile& f) {
+  if (watch_failed_ || !*watch_kept_files_) return;
   if (watch_fd_ < 0) {
     watch_fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watch_fd_ < 0 || !SignalOnWord(watch_fd_)) {
@@ -221,13 +292,13 @@ void Dos::Watch(KeptFile& f) {
   f.h.dir_watch = dir_watch;
 }
 
-void Dos::Unwatch(int watch) {
+void KeptFiles::Unwatch(int watch) {
   if (watch < 0 || watch_fd_ < 0) return;
   ::inotify_rm_watch(watch_fd_, watch);
   changed_watches_.erase(watch);
 }
 
-void Dos::ReadWatches() {
+void KeptFiles::ReadWatches() {
   if (watch_fd_ < 0) return;
   alignas(struct inotify_event) char buf[4096];
   for (;;) {
@@ -239,7 +310,7 @@ void Dos::ReadWatches() {
       if (e->mask & IN_Q_OVERFLOW) {
         // Word was lost: nothing kept can be trusted any more, and reuses look at the
         // path from now on.
-        CloseKeptFiles();
+        Clear();
         StopWatching();
         watch_failed_ = true;
         return;
@@ -250,7 +321,7 @@ void Dos::ReadWatches() {
   }
 }
 
-void Dos::StopWatching() {
+void KeptFiles::StopWatching() {
   if (watch_fd_ >= 0) ::close(watch_fd_);
   watch_fd_ = -1;
   dir_watches_.clear();

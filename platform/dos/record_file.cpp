@@ -155,7 +155,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
   h_ = std::move(h);
   via_link_ = via_link;
   wrote_ = false;
-  keepable_ = keepable && !via_link && dos_.keep_files;
+  keepable_ = keepable && !via_link && dos_.KeepsFiles();
   h_.id = Dos::HostFileId::Of(ost);
   h_.links = ost.st_nlink;
   record_size_ = record_size;

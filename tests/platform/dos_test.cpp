@@ -270,7 +270,7 @@ TEST(KeptHandles, ADosCloseKeepsTheHostHandleForTheNextOpenOfTheName) {
     ScratchDir d;
     d.Write("ACME.PRA", Bytes(8, 1));
     Dos dos(DriveMap{}, d.path());
-    dos.keep_files = keep;
+    dos.SetKeepFiles(keep);
     std::vector<DosOp> ops;
     dos.op_log = &ops;
     const int before = OpenHostFiles();
@@ -380,7 +380,7 @@ TEST(KeptHandles, AnOpenAfterAChangeFromOutsideFindsWhatANewOpenWould) {
       const std::filesystem::path books = d / "BOOKS";
       d.Write("BOOKS/ACME.GLA", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
       Dos dos(DriveMap{}, books);
-      dos.watch_kept_files = watched;
+      dos.SetWatchKeptFiles(watched);
       // Read twice: from the second DOS close on, a leased file's bytes are kept too.
       for (int i = 0; i < 2; ++i)
         ASSERT_EQ(ReadFirst(dos, "ACME.GLA"), (Bytes{1, 2, 3, 4})) << what;
@@ -621,7 +621,7 @@ TEST(KeptHandles, ChangesToNamesChildProgramsAndTheEndCloseThem) {
     d.Write("ACME.PRA", Bytes(4, 1));
     d.Write("OTHER.DAT", Bytes(4, 2));
     Dos dos(DriveMap{}, d.path());
-    dos.keep_files = true;  // what is kept (also where the setting keeps nothing)
+    dos.SetKeepFiles(true);  // what is kept (also where the setting keeps nothing)
     TestConsole con;
     Machine m(con, dos);
     ReadFirst(dos, "ACME.PRA");
