@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/host/files.h"
+
 namespace orv::reconcile {
 
 namespace {
@@ -19,9 +21,10 @@ RecordStream::RecordStream(const std::filesystem::path& path, std::size_t record
       number_(first - 1),
       unread_(count == kToTheEnd ? std::numeric_limits<std::uintmax_t>::max()
                                  : static_cast<std::uintmax_t>(count) * record_size) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error_ = ec ? ec.value() : ENOENT;
+  // One look at the file tells both what it is and its size.
+  const host::PathStatus st = host::StatusOf(path, true);
+  if (st.kind != host::PathKind::kFile) {
+    error_ = st.error != 0 ? st.error : ENOENT;
     return;
   }
   file_ = std::fopen(path.c_str(), "rb");
@@ -30,7 +33,7 @@ RecordStream::RecordStream(const std::filesystem::path& path, std::size_t record
     return;
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);  // the records are read into our own buffer
-  size_ = std::filesystem::file_size(path, ec);
+  size_ = st.size;
   if (first > 0 &&
       std::fseek(file_, static_cast<long>(static_cast<std::uintmax_t>(first) * record_size_),
                  SEEK_SET) != 0) {
