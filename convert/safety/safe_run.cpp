@@ -41,7 +41,13 @@ std::string JoinNames(const std::vector<std::string>& names) {
 // file and the tax tables, so one conversion (or restore) runs there at a time. It is
 // a lock on the directory itself, which leaves no file behind and ends with the
 // process however it ends.
-DirectoryLock::DirectoryLock(const fs::path& dir) { lock_.Take(dir); }
+//
+// A conversion killed a moment ago can hold the lock for a few ms after its end (the
+// kernel lets a killed program's files go on its own time), and the user's retry comes at
+// once: the lock is waited for a little before another conversion is taken to be running.
+constexpr std::chrono::milliseconds kLockWait{1000};
+
+DirectoryLock::DirectoryLock(const fs::path& dir) { lock_.Take(dir, nullptr, kLockWait); }
 DirectoryLock::~DirectoryLock() = default;
 
 bool ValidSetName(std::string_view name, std::string* why) {
@@ -209,7 +215,7 @@ bool SafeRun::Begin() {
   m.dos.changes = &guard_;
   run_.Safety = this;
 
-  if (!lock_.Take(set_dir_))
+  if (!lock_.Take(set_dir_, nullptr, kLockWait))
     return Refuse(
         "Another conversion is running in this directory; try again when it has ended. Nothing was "
         "changed.",

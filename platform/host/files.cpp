@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/dos/host_files.h"
 
@@ -134,13 +135,23 @@ int ReadOnlyFile::ReadAll(std::size_t most, std::string* out) {
   }
 }
 
-bool FolderLock::Take(const fs::path& dir, int* error) {
+bool FolderLock::Take(const fs::path& dir, int* error, std::chrono::milliseconds wait) {
   Release();
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (fd < 0) {
     if (error) *error = errno;
-    if (fd >= 0) ::close(fd);
     return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    if ((e != EWOULDBLOCK && e != EINTR) ||
+        (e == EWOULDBLOCK && std::chrono::steady_clock::now() >= until)) {
+      if (error) *error = e;
+      ::close(fd);
+      return false;
+    }
+    if (e == EWOULDBLOCK) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   fd_ = fd;
   return true;

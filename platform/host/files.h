@@ -3,6 +3,7 @@
 // path is, folders and files of unique names, a file read at any offset, a folder
 // made, appends that are on disk, a lock on a folder. Each gives the host's error
 // number (errno) of a failure, for the caller to turn into its own message.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -84,9 +85,12 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // Takes the lock without waiting: false (with *error: EWOULDBLOCK when another
-  // holds it) when it cannot be had.
-  bool Take(const std::filesystem::path& dir, int* error = nullptr);
+  // Takes the lock: false (with *error: EWOULDBLOCK when another holds it) when it cannot
+  // be had, at once or, while another holds it, within `wait`. (A program killed a moment
+  // ago may hold it for a few ms after it has ended: the kernel lets its files go on its
+  // own time.)
+  bool Take(const std::filesystem::path& dir, int* error = nullptr,
+            std::chrono::milliseconds wait = {});
   void Release();
   bool held() const { return fd_ >= 0; }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <thread>
 
 #include "platform/dos/host_files.h"
 #include "platform/host/files.h"
@@ -78,6 +79,19 @@ TEST(HostFiles, AFolderLockIsHeldByOneAtATime) {
   EXPECT_TRUE(second.Take(dir.path()));
   EXPECT_FALSE(first.Take(dir / "none", &error));
   EXPECT_EQ(error, ENOENT);
+
+  // One let go of a moment later is had by a taker that waits, and not by one that
+  // waits less than that.
+  second.Release();
+  ASSERT_TRUE(first.Take(dir.path()));
+  EXPECT_FALSE(second.Take(dir.path(), &error, std::chrono::milliseconds(20)));
+  EXPECT_EQ(error, EWOULDBLOCK);
+  std::thread later([&first] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    first.Release();
+  });
+  EXPECT_TRUE(second.Take(dir.path(), &error, std::chrono::seconds(5)));
+  later.join();
 }
 
 TEST(HostFiles, AFileIsReadWholeUpToItsBoundAndAtAnyOffset) {
