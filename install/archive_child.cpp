@@ -62,13 +62,7 @@ ArchiveChild RunArchiveProgram(Machine& m, const std::string& program,
     return r;
   }
 
-  host::ChildSpec spec;
-  spec.file = *file;
-  spec.argv.push_back(program);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.cwd = cwd;
-  spec.environment.emplace();
-  for (const auto& [k, v] : m.env) spec.environment->push_back(k + "=" + v);
+  host::ChildSpec spec = ChildSpecFor(m, *file, program, args, cwd);
   spec.input = host::ChildInput::kNull;
   spec.output = spec.errors = host::ChildOutput::kPipe;
   spec.own_session = true;

@@ -93,6 +93,22 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+}  // namespace
+
+host::ChildSpec ChildSpecFor(const Machine& m, const fs::path& file, const std::string& program,
+                             const std::vector<std::string>& args, const fs::path& cwd) {
+  host::ChildSpec spec;
+  spec.file = file;
+  spec.argv.push_back(program);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.cwd = cwd;
+  spec.environment.emplace();
+  for (const auto& [k, v] : m.env) spec.environment->push_back(k + "=" + v);
+  return spec;
+}
+
+namespace {
+
 ChildResult Start(Machine& m, const std::string& program, const std::vector<std::string>& args,
                   const fs::path& cwd, bool capture, std::string_view note) {
   // The child may change any file: no handle stays kept past it for a later open.
@@ -112,14 +128,7 @@ ChildResult Start(Machine& m, const std::string& program, const std::vector<std:
     }
   }
 
-  host::ChildSpec spec;
-  spec.file = *file;
-  spec.argv.push_back(program);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.cwd = cwd;
-  spec.environment.emplace();
-  for (const auto& [k, v] : m.env) spec.environment->push_back(k + "=" + v);
-
+  host::ChildSpec spec = ChildSpecFor(m, *file, program, args, cwd);
   host::ChildProcess child;
   if (capture) {
     spec.input = host::ChildInput::kNull;

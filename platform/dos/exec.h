@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/child_process.h"
+
 namespace orv {
 
 class Machine;
@@ -36,6 +38,13 @@ struct ChildResult {
 // signal gives exit code 128 + the signal number.
 // The DOS error of the exec service for a host error that kept a program from starting.
 std::uint16_t DosErrorOfStart(int host_error);
+
+// What a child program of the machine starts as: the program file found for `program`,
+// its argument words after the name it was called by, the host directory `cwd` and the
+// machine's environment; where its input and output go is the caller's to say.
+host::ChildSpec ChildSpecFor(const Machine& m, const std::filesystem::path& file,
+                             const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd);
 
 ChildResult RunChild(Machine& m, const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, bool capture);
