@@ -144,7 +144,8 @@ void ConversionRun(Run& run) {
 
   // Accounts Payable.
   if (Present(run, ".APV", {".APV"})) {
-    run.AlphaNumbers = AskAlphaNumbers(run, "Convert Vendor number to Alphabetic number", run.Given.vendor_alpha);
+    run.AlphaNumbers =
+        AskAlphaNumbers(run, "Convert Vendor number to Alphabetic number", run.Given.vendor_alpha);
     RunConverter(run, ConvertVendors, {".APV"}, kInPlace);
   }
   IfExists(run, ".APC", ConvertApConfig, {".APC"}, kRenames);
@@ -154,13 +155,14 @@ void ConversionRun(Run& run) {
   // Accounts Receivable.
   IfExists(run, ".ARF", ConvertArConfig, {".ARF"}, kRenames);
   if (Present(run, ".CUS", {".CUS"})) {
-    run.AlphaNumbers =
-        AskAlphaNumbers(run, "Convert Customer number to Alphabetic number", run.Given.customer_alpha);
+    run.AlphaNumbers = AskAlphaNumbers(run, "Convert Customer number to Alphabetic number",
+                                       run.Given.customer_alpha);
     RunConverter(run, ConvertCustomers, {".CUS"}, kInPlace);
   }
   IfExists(run, ".ART", ConvertArTransactions, {".ART"}, kRenames, {".CUS"});
   ClearNumberMap(run);
   run.PayrollState.clear();
+  if (run.Safety) run.Safety->LedgersConverted();
 
   // Payroll. The payroll transactions post into the employee file, so a failure there
   // keeps the old employee file as well.

@@ -285,7 +285,71 @@ std::string ProofFiles::New(const std::string& ext) const {
   return it == new_files.end() ? std::string() : it->second;
 }
 
-Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::string& set_name) {
+namespace {
+
+using Part = void (*)(const ProofFiles&, Proof&);
+
+// The groups, in the order of the conversion, with the files each reads (old side, new
+// side). Each group is given only those, so that what it finds depends on nothing else:
+// a group proven ahead of the report is the report's own when these are the same.
+struct Group {
+  Part prove;
+  std::vector<std::string> old_exts, new_exts;  // empty: every file of the side
+};
+const std::vector<Group>& Groups() {
+  static const std::vector<Group> groups = {
+      {ProveGl, {".BUD", ".CHR", ".GLT"}, {".GLA", ".GLT"}},
+      {ProveAp, {".APC", ".APT", ".APV"}, {".APA", ".APT"}},
+      {ProveAr, {".ART", ".CUS"}, {".ARA", ".ART"}},
+      {ProvePayroll, {}, {}},
+      {ProveConfigsAndEmptyFiles, {}, {}},
+  };
+  return groups;
+}
+
+ProofFiles FilesOfGroup(const ProofFiles& all, const Group& g) {
+  if (g.old_exts.empty()) return all;
+  ProofFiles files;
+  files.old_dir = all.old_dir;
+  files.new_dir = all.new_dir;
+  for (const std::string& ext : g.old_exts)
+    if (const std::string n = all.Old(ext); !n.empty()) files.old_files.emplace(ext, n);
+  for (const std::string& ext : g.new_exts)
+    if (const std::string n = all.New(ext); !n.empty()) files.new_files.emplace(ext, n);
+  return files;
+}
+
+bool SameFiles(const ProofFiles& a, const ProofFiles& b) {
+  return a.old_dir == b.old_dir && a.new_dir == b.new_dir && a.old_files == b.old_files &&
+         a.new_files == b.new_files;
+}
+
+std::uint64_t NewBytes(const ProofFiles& files) {
+  std::uint64_t bytes = 0;
+  for (const auto& [ext, name] : files.new_files) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(files.new_dir / name, ec);
+    if (!ec) bytes += size;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+LedgersAhead ProveLedgersAhead(const ProofFiles& files) {
+  LedgersAhead ahead;
+  for (std::size_t i = 0; i < LedgersAhead::kGroups; ++i)
+    ahead.files[i] = FilesOfGroup(files, Groups()[i]);
+  InParallel(
+      LedgersAhead::kGroups,
+      [&](std::size_t i) { Groups()[i].prove(ahead.files[i], ahead.parts[i]); },
+      ThreadsFor(NewBytes(files)));
+  ahead.made = true;
+  return ahead;
+}
+
+Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::string& set_name,
+            LedgersAhead* ahead) {
   ProofFiles files;
   files.old_dir = old_side.dir;
   files.new_dir = new_side.dir;
@@ -308,21 +372,28 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   (void)set_name;
 
   // Each group is proven on a thread of its own, into a proof of its own, merged in the
-  // order of the conversion.
-  using Part = void (*)(const ProofFiles&, Proof&);
-  static constexpr Part kParts[] = {ProveGl, ProveAp, ProveAr, ProvePayroll,
-                                    ProveConfigsAndEmptyFiles};
-  constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
-  std::vector<Proof> parts(kCount);
-  // A small set's groups one after the other: threads would cost more than they save.
-  std::uint64_t bytes = 0;
-  for (const auto& [ext, name] : files.new_files) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(files.new_dir / name, ec);
-    if (!ec) bytes += size;
+  // order of the conversion; a group proven ahead on the same files is taken as it is.
+  const std::vector<Group>& groups = Groups();
+  const std::size_t count = groups.size();
+  std::vector<Proof> parts(count);
+  std::vector<std::size_t> due;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ProofFiles group_files = FilesOfGroup(files, groups[i]);
+    if (ahead && ahead->made && i < LedgersAhead::kGroups &&
+        SameFiles(ahead->files[i], group_files)) {
+      parts[i] = std::move(ahead->parts[i]);
+    } else {
+      due.push_back(i);
+    }
   }
+  // A small set's groups one after the other: threads would cost more than they save.
   InParallel(
-      kCount, [&](std::size_t i) { kParts[i](files, parts[i]); }, ThreadsFor(bytes));
+      due.size(),
+      [&](std::size_t k) {
+        const std::size_t i = due[k];
+        groups[i].prove(FilesOfGroup(files, groups[i]), parts[i]);
+      },
+      ThreadsFor(NewBytes(files)));
   Proof proof;
   for (Proof& p : parts) {
     for (RecordCheck& f : p.files) proof.files.push_back(std::move(f));

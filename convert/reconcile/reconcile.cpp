@@ -409,11 +409,11 @@ SideReport ReadNewSideOfRun(const std::filesystem::path& set_dir, const std::str
   return ReadNewSide(set_dir, set_name, written, "written by this run, but not in the directory");
 }
 
-ReconcileResult Assemble(OldSide old, SideReport after) {
+ReconcileResult Assemble(OldSide old, SideReport after, LedgersAhead* ahead) {
   ReconcileResult r;
   r.set_name = std::move(old.set_name);
   r.checks = Compare(old.report, after, old.set.explanations);
-  r.proof = Prove(old.report, after, r.set_name);
+  r.proof = Prove(old.report, after, r.set_name, ahead);
   for (Check& c : r.checks) {
     const auto it = r.proof.new_totals.find(c.key);
     if (it != r.proof.new_totals.end() && c.has_after) c.after = it->second;

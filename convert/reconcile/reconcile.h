@@ -132,7 +132,9 @@ inline constexpr long kMostParts = 16;
 SideReport ReadNewSideOfRun(const std::filesystem::path& set_dir, const std::string& set_name,
                             const std::vector<std::string>& written);
 // The checks of the old side against the new.
-ReconcileResult Assemble(OldSide old, SideReport after);
+// With `ahead`, the ledgers' groups of the proof proven ahead are taken from it where they
+// were proven on the same files (see Prove).
+ReconcileResult Assemble(OldSide old, SideReport after, LedgersAhead* ahead = nullptr);
 
 // A copy of the set made before the conversion against the converted set: the new side
 // counts the files that the conversion writes from the old files found (the new file

@@ -182,6 +182,7 @@ SafeRun::~SafeRun() {
   if (dos.changes == &guard_) dos.changes = nullptr;
   if (run_.Safety == this) run_.Safety = nullptr;
   // The reading of the backup ends before the lock that keeps the backup in place goes.
+  EndLedgersAhead();
   old_side_.reset();
   StopWritingOut(false);
   lock_.Release();
@@ -445,6 +446,50 @@ void SafeRun::AfterConverter() {
   if (writing_out_) writing_out_->HandOverWhole();
 }
 
+void SafeRun::LedgersConverted() {
+  Machine& m = run_.m;
+  if (!backed_up_ || m.dos.trace || set_bytes_ < kBytesAThread || ledgers_thread_.joinable())
+    return;
+  // The files as the report's two sides will name them: the backup's copies, and what
+  // this run wrote. (Where the report's sides name other files after all, it proves
+  // the ledgers again itself.)
+  reconcile::ProofFiles files;
+  files.old_dir = backup_ / "old";
+  files.new_dir = set_dir_;
+  auto note = [this](reconcile::Side side, const std::string& name,
+                     std::map<std::string, std::string>& into) {
+    const reconcile::Kind* kind = reconcile::FindKind(side, name, run_.DataSetName);
+    if (!kind || !kind->stems.empty()) return;
+    into.emplace(DosUpper(kind->ext), name);
+  };
+  for (const std::string& n : backed_names_) note(reconcile::Side::Old, n, files.old_files);
+  for (const fs::path& p : written_.Files()) {
+    std::error_code ec;
+    if (p.parent_path() == set_dir_ && fs::is_regular_file(p, ec))
+      note(reconcile::Side::New, p.filename().string(), files.new_files);
+  }
+  // The ledgers' new files are read by another thread from now on: no handle of this
+  // run stays kept (or leased) on one of them.
+  m.dos.CloseKeptFiles();
+  ledgers_ahead_ = std::make_unique<reconcile::LedgersAhead>();
+  const host::OutsideSignalsBlocked blocked;
+  try {
+    ledgers_thread_ = std::thread([this, files = std::move(files)] {
+      try {
+        *ledgers_ahead_ = reconcile::ProveLedgersAhead(files);
+      } catch (const std::bad_alloc&) {
+        // Short of memory: the report proves the ledgers itself.
+      }
+    });
+  } catch (const std::system_error&) {
+    ledgers_ahead_.reset();  // no thread to be had: the report proves them at the end
+  }
+}
+
+void SafeRun::EndLedgersAhead() {
+  if (ledgers_thread_.joinable()) ledgers_thread_.join();
+}
+
 void SafeRun::StopWritingOut(bool finish) {
   if (writing_out_) writing_out_->Stop(finish);
   writing_out_.reset();
@@ -535,6 +580,7 @@ void SafeRun::Finish() {
   }
   JournalShared();
   if (!clean) {
+    EndLedgersAhead();
     m.dos.CloseKeptFiles();
     JournalOwn(false);
     const std::string cure = CureNote();
@@ -595,8 +641,9 @@ bool SafeRun::Reconcile() {
   }
   // The new side first: the old side may still be being read meanwhile.
   reconcile::SideReport after = reconcile::ReadNewSideOfRun(set_dir_, run_.DataSetName, written);
+  EndLedgersAhead();
   const reconcile::ReconcileResult result =
-      reconcile::Assemble(old_side_->Take(), std::move(after));
+      reconcile::Assemble(old_side_->Take(), std::move(after), ledgers_ahead_.get());
   // The backup folder is flushed once, with the state written after the report.
   const int e =
       reconcile::WriteReport(result, backup_, [&](const fs::path& p, std::string_view bytes) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "convert/reconcile/old_side_reader.h"
@@ -35,6 +36,9 @@ class SafeRun {
   // After each converter: what the shared files now hold, for a later restore; the
   // files written so far start on their way to the disk.
   void AfterConverter();
+  // After the ledgers' converters (G/L, A/P, A/R), whose new files nothing later in the
+  // run changes: a large set's report starts proving them while the payroll is converted.
+  void LedgersConverted();
   // Before the end of the run deletes the old files of DOS names `going` (those that
   // exist): the new files are flushed, and the files the backup holds among them are
   // journaled as changed, together.
@@ -72,6 +76,8 @@ class SafeRun {
   // The reconciliation report of the old files in the backup against the files this
   // run wrote, into the backup folder; whether every check balances.
   bool Reconcile();
+  // Waits for the ledgers' proof made ahead (see LedgersConverted), if one is under way.
+  void EndLedgersAhead();
 
   // What the file layer asks and tells about each change it makes to a host file (see
   // Dos::changes): a change is allowed as OnChange says, and the files written are
@@ -112,6 +118,9 @@ class SafeRun {
   std::uint64_t set_bytes_ = 0;
   // The old side of the report, read while the converters work.
   std::unique_ptr<reconcile::OldSideReader> old_side_;
+  // The ledgers' part of its proof, made while the payroll is converted.
+  std::unique_ptr<reconcile::LedgersAhead> ledgers_ahead_;
+  std::thread ledgers_thread_;
   // Hands the files the run writes to the kernel to write out while the converters
   // work, on a thread of its own (see safe_run.cpp); there while the run writes.
   class WritingOut;

@@ -813,6 +813,52 @@ TEST(Proof, NoFalseAlarmOnAnySampleSet) {
 // (the old and the new file hold about 11 MB together): the parts' findings merge into
 // what one reading finds, the differences of every part in the order of the records,
 // the first 25 listed, and every pay counted once for its employee.
+// The ledgers proven ahead of the report (as a run proves them while its payroll is
+// converted) give the report that proving them at the end gives; proven on other files
+// than the report's, they are proven again.
+TEST(Proof, LedgersProvenAheadAreTheReportsOwnOnTheSameFiles) {
+  ConvertedSet s;
+  s.MakeAndConvert({"--scale", "20"}, "yy");
+  if (HasFatalFailure()) return;
+  // A fault in the G/L, so that the report has a difference to list.
+  RecordFile glt{s.set.Read("ACME.GLT"), NewGlt::kSize};
+  SetAmount(glt.At(3), NewGlt::AMOUNT, AmountOf(glt.At(3), NewGlt::AMOUNT) + 1);
+  s.set.Write("ACME.GLT", glt.bytes);
+
+  // The report as a run assembles it, with and without the ledgers proven ahead.
+  auto assembled = [&](reconcile::LedgersAhead* ahead) {
+    reconcile::OldSide old = reconcile::ReadOldSide(s.old_files.path(), "ACME");
+    reconcile::SideReport after = reconcile::ReadNewSideOfRun(s.set.path(), "ACME", s.set.Files());
+    return reconcile::JsonReport(reconcile::Assemble(std::move(old), std::move(after), ahead));
+  };
+  const std::string at_the_end = assembled(nullptr);
+  ASSERT_NE(at_the_end.find("\"differences\":1,"), std::string::npos);
+
+  reconcile::ProofFiles files;
+  files.old_dir = s.old_files.path();
+  files.new_dir = s.set.path();
+  for (const char* ext : {".BUD", ".CHR", ".GLT", ".APC", ".APT", ".APV", ".ART", ".CUS"})
+    files.old_files[ext] = std::string("ACME") + ext;
+  for (const char* ext : {".GLA", ".GLT", ".APA", ".APT", ".ARA", ".ART"})
+    files.new_files[ext] = std::string("ACME") + ext;
+  reconcile::LedgersAhead ahead = reconcile::ProveLedgersAhead(files);
+  ASSERT_TRUE(ahead.made);
+  for (const reconcile::Proof& p : ahead.parts) ASSERT_FALSE(p.files.empty());
+  EXPECT_TRUE(assembled(&ahead) == at_the_end);
+  // Taken: its parts went into the report.
+  for (const reconcile::Proof& p : ahead.parts) EXPECT_TRUE(p.files.empty());
+
+  // Proven on another name of the G/L's new transactions: that group is proven again,
+  // the others are taken.
+  reconcile::ProofFiles other = files;
+  other.new_files[".GLT"] = "ACME.GLX";
+  reconcile::LedgersAhead stale = reconcile::ProveLedgersAhead(other);
+  EXPECT_TRUE(assembled(&stale) == at_the_end);
+  EXPECT_FALSE(stale.parts[0].files.empty());
+  EXPECT_TRUE(stale.parts[1].files.empty());
+  EXPECT_TRUE(stale.parts[2].files.empty());
+}
+
 TEST(Proof, TransactionsProvenInPartsAreReportedAsOneReading) {
   ConvertedSet s;
   s.MakeAndConvert({"--scale", "600"}, "yy");
