@@ -62,12 +62,12 @@ ArchiveChild RunArchiveProgram(Machine& m, const std::string& program,
     return r;
   }
 
-  host::ChildSpec spec = ChildSpecFor(m, *file, program, args, cwd);
-  spec.input = host::ChildInput::kNull;
-  spec.output = spec.errors = host::ChildOutput::kPipe;
-  spec.own_session = true;
+  host::ChildPlan plan = ChildPlanFor(m, *file, program, args, cwd);
+  plan.input = host::ChildInput::kNull;
+  plan.output = plan.errors = host::ChildOutput::kPipe;
+  plan.own_session = true;
   host::ChildProcess child;
-  if (std::optional<host::StartFailure> f = child.Start(spec)) {
+  if (std::optional<host::StartFailure> f = child.Start(plan)) {
     r.dos_error = DosErrorOfStart(f->error);
     return r;
   }

@@ -28,17 +28,17 @@ struct Running {
 
 // Starts a child; false with `end` filled in when it could not be started.
 bool Start(const ChildCommand& c, Running* r) {
-  host::ChildSpec spec;
-  spec.file = c.program;
-  spec.argv = c.argv;
-  spec.cwd = c.directory;
-  spec.env_set = c.env;
-  spec.input = c.input.empty() ? host::ChildInput::kNull : host::ChildInput::kText;
-  spec.input_text = c.input;
-  spec.output = spec.errors = host::ChildOutput::kPipe;
-  spec.keep_ignored_signals = true;  // a stop reaches the children through the batch
+  host::ChildPlan plan;
+  plan.file = c.program;
+  plan.argv = c.argv;
+  plan.cwd = c.directory;
+  plan.env_set = c.env;
+  plan.input = c.input.empty() ? host::ChildInput::kNull : host::ChildInput::kText;
+  plan.input_text = c.input;
+  plan.output = plan.errors = host::ChildOutput::kPipe;
+  plan.keep_ignored_signals = true;  // a stop reaches the children through the batch
   r->start = Clock::now();
-  if (std::optional<host::StartFailure> f = r->child.Start(spec)) {
+  if (std::optional<host::StartFailure> f = r->child.Start(plan)) {
     r->end.status = kNotStarted;
     r->end.err = (f->directory ? "cannot enter " + c.directory.string()
                                : "cannot start " + c.program.string()) +

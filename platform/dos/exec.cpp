@@ -95,16 +95,16 @@ void WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
-host::ChildSpec ChildSpecFor(const Machine& m, const fs::path& file, const std::string& program,
+host::ChildPlan ChildPlanFor(const Machine& m, const fs::path& file, const std::string& program,
                              const std::vector<std::string>& args, const fs::path& cwd) {
-  host::ChildSpec spec;
-  spec.file = file;
-  spec.argv.push_back(program);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.cwd = cwd;
-  spec.environment.emplace();
-  for (const auto& [k, v] : m.env) spec.environment->push_back(k + "=" + v);
-  return spec;
+  host::ChildPlan plan;
+  plan.file = file;
+  plan.argv.push_back(program);
+  plan.argv.insert(plan.argv.end(), args.begin(), args.end());
+  plan.cwd = cwd;
+  plan.environment.emplace();
+  for (const auto& [k, v] : m.env) plan.environment->push_back(k + "=" + v);
+  return plan;
 }
 
 namespace {
@@ -128,13 +128,13 @@ ChildResult Start(Machine& m, const std::string& program, const std::vector<std:
     }
   }
 
-  host::ChildSpec spec = ChildSpecFor(m, *file, program, args, cwd);
+  host::ChildPlan plan = ChildPlanFor(m, *file, program, args, cwd);
   host::ChildProcess child;
   if (capture) {
-    spec.input = host::ChildInput::kNull;
-    spec.output = host::ChildOutput::kPipe;
-    spec.errors = host::ChildOutput::kWithOutput;
-    if (std::optional<host::StartFailure> f = child.Start(spec)) {
+    plan.input = host::ChildInput::kNull;
+    plan.output = host::ChildOutput::kPipe;
+    plan.errors = host::ChildOutput::kWithOutput;
+    if (std::optional<host::StartFailure> f = child.Start(plan)) {
       result.dos_error = DosErrorOfStart(f->error);
       return result;
     }
@@ -153,7 +153,7 @@ ChildResult Start(Machine& m, const std::string& program, const std::vector<std:
     // Ctrl-C and Ctrl-\ typed in the child's terminal reach this program too; they
     // are the child's to act on.
     const host::TerminalSignalsToChild to_child;
-    if (std::optional<host::StartFailure> f = child.Start(spec))
+    if (std::optional<host::StartFailure> f = child.Start(plan))
       result.dos_error = DosErrorOfStart(f->error);
     else
       result.exit_code = child.Wait();

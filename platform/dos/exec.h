@@ -42,7 +42,7 @@ std::uint16_t DosErrorOfStart(int host_error);
 // What a child program of the machine starts as: the program file found for `program`,
 // its argument words after the name it was called by, the host directory `cwd` and the
 // machine's environment; where its input and output go is the caller's to say.
-host::ChildSpec ChildSpecFor(const Machine& m, const std::filesystem::path& file,
+host::ChildPlan ChildPlanFor(const Machine& m, const std::filesystem::path& file,
                              const std::string& program, const std::vector<std::string>& args,
                              const std::filesystem::path& cwd);
 

@@ -71,14 +71,14 @@ class SpawnSetup {
 };
 
 // The environment words: the given ones or this program's, with the settings over them.
-std::vector<std::string> EnvironmentOf(const ChildSpec& spec) {
+std::vector<std::string> EnvironmentOf(const ChildPlan& plan) {
   std::vector<std::string> words;
-  if (spec.environment) {
-    words = *spec.environment;
+  if (plan.environment) {
+    words = *plan.environment;
   } else {
     for (char** e = environ; e && *e; ++e) words.emplace_back(*e);
   }
-  for (const auto& [name, value] : spec.env_set) {
+  for (const auto& [name, value] : plan.env_set) {
     const std::string prefix = name + "=";
     bool replaced = false;
     for (std::string& w : words)
@@ -122,7 +122,7 @@ void ChildProcess::CloseAll() {
   CloseFd(&err_fd_);
 }
 
-std::optional<StartFailure> ChildProcess::Start(const ChildSpec& spec) {
+std::optional<StartFailure> ChildProcess::Start(const ChildPlan& plan) {
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   auto close_all = [&] {
     for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1]}) CloseFd(fd);
@@ -132,56 +132,56 @@ std::optional<StartFailure> ChildProcess::Start(const ChildSpec& spec) {
     close_all();
     return StartFailure{e, false};
   };
-  if (spec.input == ChildInput::kText && ::pipe2(in, O_CLOEXEC) != 0) return pipe_failure();
-  if (spec.output == ChildOutput::kPipe && ::pipe2(out, O_CLOEXEC) != 0) return pipe_failure();
-  if (spec.errors == ChildOutput::kPipe && ::pipe2(err, O_CLOEXEC) != 0) return pipe_failure();
+  if (plan.input == ChildInput::kText && ::pipe2(in, O_CLOEXEC) != 0) return pipe_failure();
+  if (plan.output == ChildOutput::kPipe && ::pipe2(out, O_CLOEXEC) != 0) return pipe_failure();
+  if (plan.errors == ChildOutput::kPipe && ::pipe2(err, O_CLOEXEC) != 0) return pipe_failure();
 
-  SpawnSetup setup(spec.own_session, spec.keep_ignored_signals);
-  if (spec.input == ChildInput::kNull)
+  SpawnSetup setup(plan.own_session, plan.keep_ignored_signals);
+  if (plan.input == ChildInput::kNull)
     ::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  else if (spec.input == ChildInput::kText)
+  else if (plan.input == ChildInput::kText)
     ::posix_spawn_file_actions_adddup2(&setup.actions, in[0], STDIN_FILENO);
   if (out[1] >= 0) ::posix_spawn_file_actions_adddup2(&setup.actions, out[1], STDOUT_FILENO);
   if (err[1] >= 0)
     ::posix_spawn_file_actions_adddup2(&setup.actions, err[1], STDERR_FILENO);
-  else if (spec.errors == ChildOutput::kWithOutput && out[1] >= 0)
+  else if (plan.errors == ChildOutput::kWithOutput && out[1] >= 0)
     ::posix_spawn_file_actions_adddup2(&setup.actions, out[1], STDERR_FILENO);
-  if (!spec.cwd.empty()) ::posix_spawn_file_actions_addchdir_np(&setup.actions, spec.cwd.c_str());
+  if (!plan.cwd.empty()) ::posix_spawn_file_actions_addchdir_np(&setup.actions, plan.cwd.c_str());
 
-  std::vector<std::string> words = spec.argv;
-  if (words.empty()) words.push_back(spec.file.string());
+  std::vector<std::string> words = plan.argv;
+  if (words.empty()) words.push_back(plan.file.string());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env_words = EnvironmentOf(spec);
+  std::vector<std::string> env_words = EnvironmentOf(plan);
   std::vector<char*> envp;
   for (std::string& w : env_words) envp.push_back(w.data());
   envp.push_back(nullptr);
 
   pid_t pid = -1;
   const int rc =
-      ::posix_spawn(&pid, spec.file.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
+      ::posix_spawn(&pid, plan.file.c_str(), &setup.actions, &setup.attr, argv.data(), envp.data());
   CloseFd(&in[0]);
   CloseFd(&out[1]);
   CloseFd(&err[1]);
   if (rc != 0) {
     close_all();
     StartFailure f{rc, false};
-    if (!spec.cwd.empty()) {
-      if (const int e = DirectoryError(spec.cwd); e != 0) f = {e, true};
+    if (!plan.cwd.empty()) {
+      if (const int e = DirectoryError(plan.cwd); e != 0) f = {e, true};
     }
     return f;
   }
   CloseAll();
   pid_ = pid;
-  own_session_ = spec.own_session;
+  own_session_ = plan.own_session;
   // Read as it comes, from many children in one loop: never wait on one of them.
   for (int* fd : {&out[0], &err[0]})
     if (*fd >= 0) ::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) | O_NONBLOCK);
   out_fd_ = std::exchange(out[0], -1);
   err_fd_ = std::exchange(err[0], -1);
   if (in[1] >= 0) {
-    WriteAll(in[1], spec.input_text.data(), spec.input_text.size());
+    WriteAll(in[1], plan.input_text.data(), plan.input_text.size());
     CloseFd(&in[1]);
   }
   return std::nullopt;

@@ -18,7 +18,7 @@ namespace orv::host {
 enum class ChildInput {
   kInherit,  // this program's
   kNull,     // /dev/null
-  kText,     // the bytes of ChildSpec::input_text, then its end
+  kText,     // the bytes of ChildPlan::input_text, then its end
 };
 
 // Where a child's standard output or standard error goes.
@@ -28,7 +28,7 @@ enum class ChildOutput {
   kWithOutput  // standard error only: into the output's pipe
 };
 
-struct ChildSpec {
+struct ChildPlan {
   std::filesystem::path file;     // the program file started (no search along a PATH)
   std::vector<std::string> argv;  // argv[0]: the name it is called by
   std::filesystem::path cwd;      // its working directory; empty: this program's
@@ -54,7 +54,7 @@ struct StartFailure {
   bool directory = false;  // its working directory could not be entered
 };
 
-// One child. The child starts with no signal blocked and, unless the spec keeps them,
+// One child. The child starts with no signal blocked and, unless the plan keeps them,
 // with the default action for every signal this program catches or ignores. The owner waits for it
 // (Wait or Ended); the destructor only closes this program's ends of the pipes.
 class ChildProcess {
@@ -67,7 +67,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Starts it; nothing when it runs, else why not.
-  std::optional<StartFailure> Start(const ChildSpec& spec);
+  std::optional<StartFailure> Start(const ChildPlan& plan);
   bool started() const { return pid_ > 0; }
 
   // Bounds the size of a file the child may write (a write past it fails, or SIGXFSZ

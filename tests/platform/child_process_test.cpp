@@ -16,14 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ChildSpec Shell(const std::string& script) {
-  ChildSpec spec;
-  spec.file = "/bin/sh";
-  spec.argv = {"sh", "-c", script};
-  spec.input = ChildInput::kNull;
-  spec.output = ChildOutput::kPipe;
-  spec.errors = ChildOutput::kPipe;
-  return spec;
+ChildPlan Shell(const std::string& script) {
+  ChildPlan plan;
+  plan.file = "/bin/sh";
+  plan.argv = {"sh", "-c", script};
+  plan.input = ChildInput::kNull;
+  plan.output = ChildOutput::kPipe;
+  plan.errors = ChildOutput::kPipe;
+  return plan;
 }
 
 // Reads both pipes to their end; the child's exit code.
@@ -37,13 +37,13 @@ int ReadToEnd(ChildProcess& c, std::string* out, std::string* err) {
 }
 
 TEST(ChildProcess, TakesItsInputAsTextAndItsSettingsOverTheEnvironment) {
-  ChildSpec spec = Shell("cat; echo \"[$ORV_CHILD_TEST] [$PATH]\"; echo oops >&2; exit 3");
-  spec.input = ChildInput::kText;
-  spec.input_text = "keys\r";
-  spec.environment = std::vector<std::string>{"PATH=/bin", "ORV_CHILD_TEST=old"};
-  spec.env_set = {{"ORV_CHILD_TEST", "new"}};
+  ChildPlan plan = Shell("cat; echo \"[$ORV_CHILD_TEST] [$PATH]\"; echo oops >&2; exit 3");
+  plan.input = ChildInput::kText;
+  plan.input_text = "keys\r";
+  plan.environment = std::vector<std::string>{"PATH=/bin", "ORV_CHILD_TEST=old"};
+  plan.env_set = {{"ORV_CHILD_TEST", "new"}};
   ChildProcess c;
-  ASSERT_FALSE(c.Start(spec));
+  ASSERT_FALSE(c.Start(plan));
   std::string out, err;
   EXPECT_EQ(ReadToEnd(c, &out, &err), 3);
   EXPECT_EQ(out, "keys\r[new] [/bin]\n");
@@ -61,11 +61,11 @@ TEST(ChildProcess, SaysWhetherItsDirectoryOrItsProgramKeptItFromStarting) {
   };
   for (const Case& k : {Case{"/bin/sh", missing, true}, Case{"/bin/sh", a_file, true},
                         Case{missing / "prog", "/", false}}) {
-    ChildSpec spec = Shell("exit 0");
-    spec.file = k.file;
-    spec.cwd = k.cwd;
+    ChildPlan plan = Shell("exit 0");
+    plan.file = k.file;
+    plan.cwd = k.cwd;
     ChildProcess c;
-    const std::optional<StartFailure> f = c.Start(spec);
+    const std::optional<StartFailure> f = c.Start(plan);
     ASSERT_TRUE(f) << k.file << " in " << k.cwd;
     EXPECT_EQ(f->directory, k.directory) << k.file << " in " << k.cwd;
     EXPECT_NE(f->error, 0);
@@ -75,10 +75,10 @@ TEST(ChildProcess, SaysWhetherItsDirectoryOrItsProgramKeptItFromStarting) {
 
 TEST(ChildProcess, AStopEndsTheChildAndWhatItStartedInItsSession) {
   // The background sleep keeps the pipes open: they end only when it is gone too.
-  ChildSpec spec = Shell("sleep 30 & echo started; sleep 30");
-  spec.own_session = true;
+  ChildPlan plan = Shell("sleep 30 & echo started; sleep 30");
+  plan.own_session = true;
   ChildProcess c;
-  ASSERT_FALSE(c.Start(spec));
+  ASSERT_FALSE(c.Start(plan));
   std::string out;
   while (out.empty() && c.output_open()) {
     WaitForOutput({&c}, 1000);
