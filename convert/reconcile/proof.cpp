@@ -276,6 +276,15 @@ long Proof::UnbalancedParties() const {
   return n;
 }
 
+std::string ProofKey(const Kind& kind, std::string_view file_name) {
+  std::string ext = kind.ext;
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (kind.stems.empty()) return ext;
+  std::string stem(file_name.substr(0, file_name.size() - ext.size()));
+  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return stem + ext;
+}
+
 std::string ProofFiles::Old(const std::string& ext) const {
   const auto it = old_files.find(ext);
   return it == old_files.end() ? std::string() : it->second;
@@ -354,18 +363,8 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   files.old_dir = old_side.dir;
   files.new_dir = new_side.dir;
   const auto note = [&](const SideReport& side, std::map<std::string, std::string>& into) {
-    for (const FileReport& f : side.files) {
-      if (!f.counted || !f.kind) continue;
-      // The withholding tables are named by their stems; the others by the set's name.
-      std::string ext = f.kind->ext;
-      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (!f.kind->stems.empty()) {
-        std::string stem = f.name.substr(0, f.name.size() - ext.size());
-        for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        ext = stem + ext;
-      }
-      into.emplace(ext, f.name);
-    }
+    for (const FileReport& f : side.files)
+      if (f.counted && f.kind) into.emplace(ProofKey(*f.kind, f.name), f.name);
   };
   note(old_side, files.old_files);
   note(new_side, files.new_files);
@@ -376,11 +375,12 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   const std::vector<Group>& groups = Groups();
   const std::size_t count = groups.size();
   std::vector<Proof> parts(count);
+  std::vector<ProofFiles> group_files(count);
   std::vector<std::size_t> due;
   for (std::size_t i = 0; i < count; ++i) {
-    const ProofFiles group_files = FilesOfGroup(files, groups[i]);
+    group_files[i] = FilesOfGroup(files, groups[i]);
     if (ahead && ahead->made && i < LedgersAhead::kGroups &&
-        SameFiles(ahead->files[i], group_files)) {
+        SameFiles(ahead->files[i], group_files[i])) {
       parts[i] = std::move(ahead->parts[i]);
     } else {
       due.push_back(i);
@@ -391,7 +391,7 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
       due.size(),
       [&](std::size_t k) {
         const std::size_t i = due[k];
-        groups[i].prove(FilesOfGroup(files, groups[i]), parts[i]);
+        groups[i].prove(group_files[i], parts[i]);
       },
       ThreadsFor(NewBytes(files)));
   Proof proof;

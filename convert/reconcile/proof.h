@@ -29,6 +29,7 @@
 namespace orv::reconcile {
 
 struct SideReport;
+struct Kind;
 
 // A field of a new record that is not what the old record makes of it.
 struct Difference {
@@ -142,6 +143,9 @@ struct ProofFiles {
   std::string Old(const std::string& ext) const;
   std::string New(const std::string& ext) const;
 };
+// The key of a file of a kind in ProofFiles: its extension upper-cased (".GLT"), for the
+// withholding tables, named by their stems, the stem in front ("FEDERAL.TAX").
+std::string ProofKey(const Kind& kind, std::string_view file_name);
 void ProveGl(const ProofFiles& files, Proof& proof);
 void ProveAp(const ProofFiles& files, Proof& proof);
 void ProveAr(const ProofFiles& files, Proof& proof);

@@ -458,9 +458,8 @@ void SafeRun::LedgersConverted() {
   files.new_dir = set_dir_;
   auto note = [this](reconcile::Side side, const std::string& name,
                      std::map<std::string, std::string>& into) {
-    const reconcile::Kind* kind = reconcile::FindKind(side, name, run_.DataSetName);
-    if (!kind || !kind->stems.empty()) return;
-    into.emplace(DosUpper(kind->ext), name);
+    if (const reconcile::Kind* kind = reconcile::FindKind(side, name, run_.DataSetName))
+      into.emplace(reconcile::ProofKey(*kind, name), name);
   };
   for (const std::string& n : backed_names_) note(reconcile::Side::Old, n, files.old_files);
   for (const fs::path& p : written_.Files()) {
