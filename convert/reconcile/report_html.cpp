@@ -172,10 +172,13 @@ void ActivityChart(const Proof& p, std::string& out) {
     out += "<p>No G/L transactions.</p></section>";
     return;
   }
+  // The bars are as long as the amounts are large, whatever their sign: the scale is the
+  // largest of them so (a negative one would otherwise reach past the chart).
+  const auto size = [](__int128 v) { return v < 0 ? -v : v; };
   __int128 most = 1;
   for (const auto& [month, a] : p.gl_months)
-    most = std::max(
-        {most, a.debits.old_value, a.debits.new_value, a.credits.old_value, a.credits.new_value});
+    most = std::max({most, size(a.debits.old_value), size(a.debits.new_value),
+                     size(a.credits.old_value), size(a.credits.new_value)});
   const int kHeight = 160, kBar = 9, kGap = 8;
   const int group = 4 * kBar + kGap;
   const int width = 50 + group * static_cast<int>(p.gl_months.size());
@@ -190,8 +193,7 @@ void ActivityChart(const Proof& p, std::string& out) {
     const __int128 values[] = {a.debits.old_value, a.debits.new_value, a.credits.old_value,
                                a.credits.new_value};
     for (int k = 0; k < 4; ++k) {
-      const __int128 v = values[k] < 0 ? -values[k] : values[k];
-      const int h = static_cast<int>(v * (kHeight - 10) / most);
+      const int h = static_cast<int>(size(values[k]) * (kHeight - 10) / most);
       out += "<rect x=\"" + std::to_string(x + k * kBar) + "\" y=\"" + std::to_string(kHeight - h) +
              "\" width=\"" + std::to_string(kBar - 1) + "\" height=\"" + std::to_string(h) +
              "\" fill=\"" + colours[k] + "\"><title>" + MonthLabel(month) + " " +

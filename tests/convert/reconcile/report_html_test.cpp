@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/reconcile/amount.h"
+#include "convert/reconcile/report.h"
 #include "support/converted_set.h"
 #include "support/headless_browser.h"
 #include "tools/json_reader.h"
@@ -94,6 +95,29 @@ TEST(ReportPage, TheBrowserShowsTheReportsTrialBalance) {
   const std::string png = ReadText(shot);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_GT(png.size(), 20000u) << "a page with tables and a chart";
+}
+
+// The bars of the chart stay within it whatever the amounts: a month whose amounts are
+// negative, and larger than any positive one, is drawn to the same scale.
+TEST(ReportPage, TheChartsBarsStayWithinItForNegativeAmounts) {
+  reconcile::ReconcileResult r;
+  r.set_name = "ACME";
+  r.proof.gl_months[198701].debits = {100'00, 100'00};
+  r.proof.gl_months[198702].debits = {-2'147'483'648'00LL, -2'147'483'648'00LL};
+  r.proof.gl_months[198702].credits = {-5'00, 7'00};
+  const std::string html = reconcile::HtmlReport(r);
+  const std::string mark = "height=\"";
+  int bars = 0;
+  for (std::size_t at = html.find("<rect"); at != std::string::npos;
+       at = html.find("<rect", at + 1)) {
+    const std::size_t h = html.find(mark, at) + mark.size();
+    const int height = std::stoi(html.substr(h, html.find('"', h) - h));
+    EXPECT_GE(height, 0);
+    EXPECT_LE(height, 150);
+    ++bars;
+  }
+  EXPECT_EQ(bars, 8);
+  EXPECT_NE(html.find("height=\"150\""), std::string::npos);  // the largest, the negative one
 }
 
 TEST(ReportPage, WhatDoesNotAgreeComesFirst) {
