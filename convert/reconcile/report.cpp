@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "convert/reconcile/form_text.h"
 #include "convert/reconcile/json_out.h"
+#include "platform/dos/host_files.h"
 #include "platform/screen/cp437.h"
 
 namespace orv::reconcile {
@@ -447,7 +448,8 @@ void MonthsJson(std::string& out, const std::map<std::int32_t, MonthActivity>& m
   out += ']';
 }
 
-void ProofJson(const Proof& p, std::string& out) {
+void ProofJson(const Proof& p, FormText& form) {
+  std::string& out = form.text();
   out += "{\"files\":[";
   for (std::size_t i = 0; i < p.files.size(); ++i) {
     const RecordCheck& f = p.files[i];
@@ -495,6 +497,7 @@ void ProofJson(const Proof& p, std::string& out) {
       out += ',';
       StringMember(out, "party", d.party);
       out += '}';
+      form.Spill();
     }
     out += "]}";
   }
@@ -522,6 +525,7 @@ void ProofJson(const Proof& p, std::string& out) {
     out += ",\"balanced\":";
     out += a.Balanced() ? "true" : "false";
     out += '}';
+    form.Spill();
   }
   out += "],\"gl_months\":";
   MonthsJson(out, p.gl_months);
@@ -572,6 +576,7 @@ void ProofJson(const Proof& p, std::string& out) {
       out += "],\"balanced\":";
       out += l.Balanced() ? "true" : "false";
       out += '}';
+      form.Spill();
     }
     out += "],\"unbalanced\":" + std::to_string(t.Unbalanced()) + '}';
   }
@@ -585,58 +590,8 @@ void ProofJson(const Proof& p, std::string& out) {
 }  // namespace
 
 // The JSON report, version kReportVersion; docs/report.schema.json describes it.
-std::size_t FormBytesAtMost(const ReconcileResult& r) {
-  // The most a line of each sort takes in either form, its texts escaped (a character
-  // of a name at most 6 bytes, as \u00e9), with room to spare.
-  constexpr std::size_t kFixed = 64 << 10, kFile = 4 << 10, kCheck = 4 << 10, kListed = 3 << 10,
-                        kAccount = 2 << 10, kMonth = 640, kParty = 1 << 10, kAmount = 512,
-                        kPerChar = 6;
-  std::size_t n = kFixed;
-  const auto texts = [&](const auto&... t) { ((n += kPerChar * t.size()), ...); };
-  for (const SideReport* side : {&r.before, &r.after}) {
-    texts(side->dir.native(), side->error);
-    for (const FileReport& f : side->files) {
-      n += kFile;
-      texts(f.name, f.note, f.not_counted);
-    }
-  }
-  for (const Check& c : r.checks) {
-    n += kCheck;
-    for (const Explanation& e : c.explained) {
-      n += kCheck;
-      texts(e.reason, e.records.file);
-    }
-  }
-  for (const Note& note : r.notes) {
-    n += kCheck;
-    texts(note.text, note.records.file);
-  }
-  const Proof& p = r.proof;
-  for (const RecordCheck& f : p.files) {
-    n += kFile;
-    texts(f.old_file, f.new_file, f.absent);
-    for (const Difference& d : f.listed) {
-      n += kListed;
-      texts(d.field, d.label, d.expected, d.found, d.party);
-    }
-  }
-  n += kMonth * p.gl_months.size();
-  for (const AccountLine& a : p.trial_balance) {
-    n += kAccount + kMonth * a.months.size();
-    texts(a.name);
-  }
-  for (const PartyTable& t : p.parties) {
-    for (const PartyLine& party : t.parties) {
-      n += kParty + kAmount * party.amounts.size();
-      texts(party.old_number, party.new_number, party.name);
-    }
-  }
-  return n;
-}
-
-std::string JsonReport(const ReconcileResult& r) {
-  std::string out;
-  out.reserve(FormBytesAtMost(r));
+void MakeJson(const ReconcileResult& r, FormText& form) {
+  std::string& out = form.text();
   out += "{";
   StringMember(out, "format", kReportFormat);
   out += ",\"version\":" + std::to_string(kReportVersion) + ',';
@@ -680,6 +635,7 @@ std::string JsonReport(const ReconcileResult& r) {
       out += '}';
     }
     out += "]}";
+    form.Spill();
   }
   out += "],\"notes\":[";
   for (std::size_t i = 0; i < r.notes.size(); ++i) {
@@ -691,7 +647,7 @@ std::string JsonReport(const ReconcileResult& r) {
     out += '}';
   }
   out += "],\"proof\":";
-  ProofJson(r.proof, out);
+  ProofJson(r.proof, form);
   out += ",\"summary\":{\"checks\":" + std::to_string(r.checks.size()) +
          ",\"compared\":" + std::to_string(r.ComparedCount()) +
          ",\"absent\":" + std::to_string(r.AbsentCount()) +
@@ -701,7 +657,12 @@ std::string JsonReport(const ReconcileResult& r) {
   out += "},\"balanced\":";
   out += r.Balanced() ? "true" : "false";
   out += "}\n";
-  return out;
+}
+
+std::string JsonReport(const ReconcileResult& r) {
+  FormText form;
+  MakeJson(r, form);
+  return form.Take();
 }
 
 namespace {
@@ -726,9 +687,11 @@ void PrintReport(const ReconcileResult& result, Format format, std::ostream& out
     case Format::Text:
       PrintText(result, out);
       break;
-    case Format::Json:
-      out << JsonReport(result);
-      break;
+    case Format::Json: {
+      FormText form(StreamSink(out));
+      MakeJson(result, form);
+      form.Finish();
+    } break;
     case Format::Csv:
       PrintCsv(result, out);
       break;
@@ -759,39 +722,47 @@ void PrintListing(const std::string& set_name, const SideReport& side, Format fo
 }
 
 int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      const int err = errno ? errno : EIO;
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return err;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return ec.value() ? ec.value() : EIO;
-  }
-  return 0;
+  host::NewFile file(path, nullptr);
+  if (file.Write(bytes) != 0) return file.error();
+  return file.Keep(false, false);
 }
 
+namespace {
+
+// One form into its file as it is made: 0, or the errno of the first step that failed.
+template <typename Make>
+int WriteForm(const std::filesystem::path& path, const ReportFiles& how, Make make) {
+  host::NewFile file(path, how.trace);
+  if (file.error() != 0) return file.error();
+  if (const int err = make([&file](std::string_view bytes) { return file.Write(bytes); }))
+    return err;
+  return file.Keep(how.flush, false);
+}
+
+}  // namespace
+
 int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
-                const WholeFileWriter& write) {
-  // One form at a time, each made straight into its string, so that the run holds no
-  // more than one of them.
-  {
-    std::ostringstream text;
-    PrintReport(result, Format::Text, text);
-    if (const int err = write(dir / kReportText, text.view())) return err;
-  }
-  if (const int err = write(dir / kReportJson, JsonReport(result))) return err;
-  return write(dir / kReportHtml, HtmlReport(result));
+                const ReportFiles& how) {
+  // Each form goes to its file a piece at a time as it is made: the run holds no more
+  // than a piece of any of them.
+  if (const int err = WriteForm(dir / kReportText, how, [&](FormSink sink) {
+        FormStreamBuf buffer(std::move(sink));
+        std::ostream out(&buffer);
+        PrintText(result, out);
+        return buffer.Finish();
+      }))
+    return err;
+  if (const int err = WriteForm(dir / kReportJson, how, [&](FormSink sink) {
+        FormText form(std::move(sink));
+        MakeJson(result, form);
+        return form.Finish();
+      }))
+    return err;
+  return WriteForm(dir / kReportHtml, how, [&](FormSink sink) {
+    FormText form(std::move(sink));
+    MakeHtml(result, form);
+    return form.Finish();
+  });
 }
 
 std::string SummaryLine(const ReconcileResult& result, const std::filesystem::path& report) {

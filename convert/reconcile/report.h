@@ -8,8 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "convert/reconcile/form_text.h"
 #include "convert/reconcile/output_format.h"
 #include "convert/reconcile/reconcile.h"
+
+namespace orv {
+struct HostTrace;
+}
 
 namespace orv::reconcile {
 
@@ -29,34 +34,36 @@ void PrintReport(const ReconcileResult& result, Format format, std::ostream& out
 // decimals, counts as whole numbers.
 std::string PartyValue(PartyUnit unit, __int128 value);
 
-// A bound on the bytes of the report's JSON or HTML form, from the numbers of its lines,
-// for the form's buffer: reserved whole, the buffer is never copied as the form grows
-// (a copy would hold the form twice at once), and what the form leaves unwritten of it
-// takes no memory. A form longer than the bound still comes out whole.
-std::size_t FormBytesAtMost(const ReconcileResult& result);
-
 // The report as one self-contained page for a browser.
 void PrintHtml(const ReconcileResult& result, std::ostream& out);
 std::string HtmlReport(const ReconcileResult& result);
+void MakeHtml(const ReconcileResult& result, FormText& form);
 // The JSON report (report.json).
 std::string JsonReport(const ReconcileResult& result);
+void MakeJson(const ReconcileResult& result, FormText& form);
 
 // One directory's files of the set with their kinds, records and totals, old and new
 // files alike (orvdump's summary of one directory).
 void PrintListing(const std::string& set_name, const SideReport& side, Format format,
                   std::ostream& out);
 
-// Writes a whole file: 0, or the errno of the step that failed.
-using WholeFileWriter = std::function<int(const std::filesystem::path&, std::string_view)>;
-// The plain writer: a temporary file beside the name, renamed over it, so that the name
-// holds either the old or the new report; not flushed to the disk (a run passes its own
-// writer for that).
+// The plain writing of a whole file: a hidden file beside the name, renamed over it, so
+// that the name holds either the old or the new bytes; not flushed to the disk. 0, or the
+// errno of the step that failed.
 int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
-// Writes the report as `report.txt`, `report.json` and `report.html` into `dir` through
-// `write`; 0, or the errno of the first file that failed.
+// How the report's files are written: the trace of the host's steps, and whether each
+// file is flushed to the disk before it is renamed into place (the folder is left to the
+// caller, which flushes it once for all of them).
+struct ReportFiles {
+  HostTrace* trace = nullptr;
+  bool flush = false;
+};
+
+// Writes the report as `report.txt`, `report.json` and `report.html` into `dir`; 0, or
+// the errno of the first file that failed.
 int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
-                const WholeFileWriter& write = WriteWholeFile);
+                const ReportFiles& how = {});
 
 // "All 37 checks balance." or "3 of 37 checks do not balance: see <report>", for the
 // line after the run.

@@ -67,7 +67,8 @@ constexpr char kStyle[] =
     ".legend span{display:inline-block;width:1em;height:1em;margin:0 .3em 0 1em}"
     "svg text{font-size:10px;font-family:sans-serif}";
 
-void Differences(const ReconcileResult& r, std::string& out) {
+void Differences(const ReconcileResult& r, FormText& form) {
+  std::string& out = form.text();
   out += "<section id=\"differences\"><h2>What does not agree</h2>";
   bool any = false;
   for (const Check& c : r.checks) {
@@ -94,6 +95,7 @@ void Differences(const ReconcileResult& r, std::string& out) {
              (d.new_record < 0 ? std::string("-") : std::to_string(d.new_record)) + ", " +
              Html(d.party) + ": " + Html(d.label) + " (" + Html(d.field) + ") is &ldquo;" +
              Html(d.found) + "&rdquo;, should be &ldquo;" + Html(d.expected) + "&rdquo;</li>";
+      form.Spill();
     }
   for (const AccountLine& a : r.proof.trial_balance)
     if (!a.Balanced()) {
@@ -101,6 +103,7 @@ void Differences(const ReconcileResult& r, std::string& out) {
       any = true;
       out += "<li class=\"bad\">Account " + std::to_string(a.account) + " " + Html(a.name) +
              " does not agree (see the trial balance)</li>";
+      form.Spill();
     }
   for (const PartyTable& t : r.proof.parties)
     for (const PartyLine& p : t.parties)
@@ -109,6 +112,7 @@ void Differences(const ReconcileResult& r, std::string& out) {
         any = true;
         out += "<li class=\"bad\">" + Html(t.kind) + " " + Html(p.new_number) + " " + Html(p.name) +
                " does not agree</li>";
+        form.Spill();
       }
   if (!r.AllRead()) {
     if (!any) out += "<ul>";
@@ -121,7 +125,8 @@ void Differences(const ReconcileResult& r, std::string& out) {
   out += "</section>";
 }
 
-void TrialBalance(const Proof& p, std::string& out) {
+void TrialBalance(const Proof& p, FormText& form) {
+  std::string& out = form.text();
   out += "<section id=\"trial-balance\"><h2>Trial balance, old beside new</h2>";
   if (p.trial_balance.empty()) {
     out += "<p>The set has no G/L accounts.</p></section>";
@@ -147,6 +152,7 @@ void TrialBalance(const Proof& p, std::string& out) {
                       : "agrees")
                : "DOES NOT AGREE") +
            "</td></tr>";
+    form.Spill();
     balance.old_value += a.old_balance_kept.old_value;
     balance.new_value += a.old_balance_kept.new_value;
     budget.old_value += a.budget.old_value;
@@ -166,7 +172,8 @@ void TrialBalance(const Proof& p, std::string& out) {
 }
 
 // Bars of the debits of each month, old beside new, with the credits as a line of dots.
-void ActivityChart(const Proof& p, std::string& out) {
+void ActivityChart(const Proof& p, FormText& form) {
+  std::string& out = form.text();
   out += "<section id=\"activity\"><h2>G/L activity by month, old beside new</h2>";
   if (p.gl_months.empty()) {
     out += "<p>No G/L transactions.</p></section>";
@@ -219,7 +226,8 @@ void ActivityChart(const Proof& p, std::string& out) {
   out += "</tbody></table></section>";
 }
 
-void Parties(const Proof& p, std::string& out) {
+void Parties(const Proof& p, FormText& form) {
+  std::string& out = form.text();
   for (const PartyTable& t : p.parties) {
     out += "<section class=\"parties\" id=\"" + Html(t.kind) + "s\"><h2>Every " + Html(t.kind) +
            ", old beside new</h2>";
@@ -257,12 +265,14 @@ void Parties(const Proof& p, std::string& out) {
       out += "</td><td>";
       out += balanced ? "agrees" : "DOES NOT AGREE";
       out += "</td></tr>";
+      form.Spill();
     }
     out += "</tbody></table></section>";
   }
 }
 
-void Checks(const ReconcileResult& r, std::string& out) {
+void Checks(const ReconcileResult& r, FormText& form) {
+  std::string& out = form.text();
   out +=
       "<section id=\"checks\"><h2>Totals of the files</h2><table><thead><tr><th>Check</th>"
       "<th>Old</th><th>New</th><th></th></tr></thead><tbody>";
@@ -297,7 +307,8 @@ void Checks(const ReconcileResult& r, std::string& out) {
   out += "</tbody></table></section>";
 }
 
-void Files(const Proof& p, std::string& out) {
+void Files(const Proof& p, FormText& form) {
+  std::string& out = form.text();
   out +=
       "<section id=\"records\"><h2>Record by record</h2><table><thead><tr><th>Old "
       "file</th><th>New file</th><th>Old records</th><th>Deleted</th><th>New "
@@ -313,6 +324,7 @@ void Files(const Proof& p, std::string& out) {
            std::to_string(f.old_deleted) + "</td><td class=\"count\">" +
            std::to_string(f.new_records) + "</td><td class=\"count\">" + std::to_string(f.matched) +
            "</td><td class=\"count\">" + std::to_string(f.differences) + "</td></tr>";
+    form.Spill();
   }
   out += "</tbody></table></section>";
 }
@@ -328,10 +340,9 @@ std::string Verdict(const ReconcileResult& r) {
 
 }  // namespace
 
-std::string HtmlReport(const ReconcileResult& r) {
+void MakeHtml(const ReconcileResult& r, FormText& form) {
   const bool proven = r.Balanced();
-  std::string out;
-  out.reserve(FormBytesAtMost(r));
+  std::string& out = form.text();
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Conversion of " +
          Html(r.set_name) + "</title><style>" + kStyle + "</style></head><body>";
   out += "<h1>Data set " + Html(r.set_name) + ": the conversion " +
@@ -340,16 +351,25 @@ std::string HtmlReport(const ReconcileResult& r) {
          "\" data-balanced=\"" + (proven ? "true" : "false") + "\">" + Html(Verdict(r)) + "</p>";
   out += "<p>Old files: " + Html(r.before.dir.string()) +
          "<br>New files: " + Html(r.after.dir.string()) + "</p>";
-  Differences(r, out);
-  TrialBalance(r.proof, out);
-  ActivityChart(r.proof, out);
-  Parties(r.proof, out);
-  Checks(r, out);
-  Files(r.proof, out);
+  Differences(r, form);
+  TrialBalance(r.proof, form);
+  ActivityChart(r.proof, form);
+  Parties(r.proof, form);
+  Checks(r, form);
+  Files(r.proof, form);
   out += "</body></html>\n";
-  return out;
 }
 
-void PrintHtml(const ReconcileResult& r, std::ostream& stream) { stream << HtmlReport(r); }
+std::string HtmlReport(const ReconcileResult& r) {
+  FormText form;
+  MakeHtml(r, form);
+  return form.Take();
+}
+
+void PrintHtml(const ReconcileResult& r, std::ostream& stream) {
+  FormText form(StreamSink(stream));
+  MakeHtml(r, form);
+  form.Finish();
+}
 
 }  // namespace orv::reconcile

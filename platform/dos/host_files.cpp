@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace orv {
 
@@ -149,34 +150,23 @@ int StartWriteOutSince(const fs::path& p, bool whole, WriteOutMark* mark) {
 
 namespace {
 
-// A SHA-256 worked out as the bytes go by.
-// The crypto library's SHA-256, looked up once for the whole program: each look-up takes
-// the library's locks, which the threads that hash files would otherwise contend for.
-const EVP_MD* Sha256Method() {
-  static const EVP_MD* const md = [] {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched ? fetched : EVP_sha256();
-  }();
-  return md;
-}
-
+// A SHA-256 worked out as the bytes go by. The small digest library keeps no state of
+// its own: no set-up at start, no locks between the threads that hash files, and little
+// of the program's memory.
 class Digest {
  public:
-  Digest() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-    ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), Sha256Method(), nullptr) == 1;
+  Digest() { sha256_init(&ctx_); }
+  void Add(const char* p, std::size_t n) {
+    sha256_update(&ctx_, n, reinterpret_cast<const std::uint8_t*>(p));
   }
-  bool ok() const { return ok_; }
-  void Add(const char* p, std::size_t n) { EVP_DigestUpdate(ctx_.get(), p, n); }
   std::string Hex() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx_.get(), md, &len);
-    return host::Hex(md, len);
+    std::uint8_t md[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx_, sizeof md, md);
+    return host::Hex(md, sizeof md);
   }
 
  private:
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
-  bool ok_ = false;
+  sha256_ctx ctx_;
 };
 
 // Reads the whole of an open file from its start into the digest; 0 or the errno.
@@ -242,9 +232,7 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::st
     // The digest is of the bytes the copy holds: read from the copy where it shares the
     // file's blocks, else taken on the way.
     Digest d;
-    if (!d.ok())
-      e = ENOMEM;
-    else if (::ioctl(out.fd, FICLONE, in.fd) == 0)
+    if (::ioctl(out.fd, FICLONE, in.fd) == 0)
       e = DigestOf(out.fd, d, &copied);
     else
       e = CopyDigesting(in.fd, out.fd, d, &copied);
@@ -283,26 +271,50 @@ std::string Hidden(std::string_view name, std::string_view ending) {
 std::string SplitCopyName(std::string_view name) { return Hidden(name, ".split"); }
 std::string NewContentsName(std::string_view name) { return Hidden(name, ".new"); }
 
+NewFile::NewFile(const fs::path& p, HostTrace* trace)
+    : path_(p), hidden_(p.parent_path() / NewContentsName(p.filename().string())), trace_(trace) {
+  ::unlink(hidden_.c_str());
+  if (!Note(trace_, "write", hidden_)) {
+    error_ = errno;
+    return;
+  }
+  fd_ = ::open(hidden_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) error_ = errno;
+}
+
+NewFile::~NewFile() { Drop(); }
+
+void NewFile::Drop() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(hidden_.c_str());
+}
+
+int NewFile::Write(std::string_view bytes) {
+  if (error_ == 0) error_ = WriteAll(fd_, bytes.data(), bytes.size());
+  return error_;
+}
+
+int NewFile::Keep(bool flush, bool sync_dir) {
+  if (error_ == 0 && flush &&
+      (!Note(trace_, "fsync", hidden_) || ((!trace_ || trace_->Syncs()) && ::fsync(fd_) != 0)))
+    error_ = errno;
+  if (error_ == 0 && ::close(std::exchange(fd_, -1)) != 0) error_ = errno;
+  if (error_ == 0) error_ = RenameFile(hidden_, path_, trace_);
+  if (error_ != 0) {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    ::unlink(hidden_.c_str());
+    return error_;
+  }
+  return sync_dir ? SyncDir(path_.parent_path(), trace_) : 0;
+}
+
 int WriteFileAtomically(const fs::path& p, std::string_view bytes, HostTrace* trace,
                         bool sync_dir) {
-  const fs::path tmp = p.parent_path() / NewContentsName(p.filename().string());
-  ::unlink(tmp.c_str());
-  if (!Note(trace, "write", tmp)) return errno;
-  int e = 0;
-  {
-    Fd f(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (f.fd < 0) return errno;
-    e = WriteAll(f.fd, bytes.data(), bytes.size());
-    if (e == 0 &&
-        (!Note(trace, "fsync", tmp) || ((!trace || trace->Syncs()) && ::fsync(f.fd) != 0)))
-      e = errno;
-  }
-  if (e == 0) e = RenameFile(tmp, p, trace);
-  if (e != 0) {
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  return sync_dir ? SyncDir(p.parent_path(), trace) : 0;
+  NewFile f(p, trace);
+  if (f.Write(bytes) != 0) return f.error();
+  return f.Keep(true, sync_dir);
 }
 
 int WriteIntoStream(const fs::path& p, std::string_view bytes) {
@@ -337,10 +349,9 @@ int RemoveTree(const fs::path& p, HostTrace* trace) {
 }
 
 std::string Sha256Of(std::string_view bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, Sha256Method(), nullptr);
-  return Hex(md, len);
+  Digest d;
+  d.Add(bytes.data(), bytes.size());
+  return d.Hex();
 }
 
 std::string Sha256OfFile(const fs::path& p, std::uint64_t* size, int* err) {
@@ -352,10 +363,6 @@ std::string Sha256OfFile(const fs::path& p, std::uint64_t* size, int* err) {
     return {};
   }
   Digest d;
-  if (!d.ok()) {
-    *err = ENOMEM;
-    return {};
-  }
   std::uint64_t total = 0;
   if (int e = DigestOf(f.fd, d, &total)) {
     *err = e;

@@ -78,6 +78,31 @@ int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to,
 // folder, then one flush for all of them).
 int WriteFileAtomically(const std::filesystem::path& p, std::string_view bytes, HostTrace* trace,
                         bool sync_dir = true);
+// A file made a piece at a time in the same way: its bytes go to the hidden name beside
+// `p` as they come, and only Keep puts them under `p` (flushed first where asked), so that
+// `p` is never a part of the new contents. Let go of before Keep, or after a failure, the
+// hidden file is removed and `p` is as it was.
+class NewFile {
+ public:
+  NewFile(const std::filesystem::path& p, HostTrace* trace);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  // 0, or the errno of the first step that failed (the hidden file not made, a write).
+  int error() const { return error_; }
+  int Write(std::string_view bytes);
+  // Flushes the file (with `flush`), renames it over `p` and, with `sync_dir`, flushes
+  // the folder; 0 or the errno of the step that failed.
+  int Keep(bool flush, bool sync_dir);
+
+ private:
+  void Drop();
+  std::filesystem::path path_;
+  std::filesystem::path hidden_;
+  HostTrace* trace_;
+  int fd_ = -1;
+  int error_ = 0;
+};
 int RemoveFile(const std::filesystem::path& p, HostTrace* trace);
 // Writes `bytes` into `p` as it stands, for what is no regular file and must never be
 // replaced by one (a FIFO, a terminal, /dev/null, /dev/stdout): ENXIO for a FIFO that

@@ -1,5 +1,6 @@
 #include "platform/host/process.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -33,6 +34,11 @@ std::tm LocalTime(std::time_t t) {
   std::tm tm{};
   ::localtime_r(&t, &tm);
   return tm;
+}
+
+void GiveBackFreedMemory() {
+  // Setting the bound also keeps the allocator's bound for trimming at its default.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 bool OwnFileTable() {

@@ -29,6 +29,12 @@ std::tm LocalTime(std::time_t t);
 // the converters' many reads and writes pay for. False when the host cannot.
 bool OwnFileTable();
 
+// Keeps the memory that the threads free from lingering in the allocator's pools: blocks
+// from 128 KB up are always given back to the system when freed. Without it the allocator
+// raises that bound to the largest block freed so far, and then keeps up to twice as much
+// of freed memory in each thread's pool, where no other thread can use it.
+void GiveBackFreedMemory();
+
 // The number of processors this process may run on.
 int ProcessorCount();
 // How many files this process may have open at once; -1 without a bound.

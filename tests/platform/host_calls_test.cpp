@@ -134,5 +134,66 @@ TEST(HostFiles, UniqueNamesAreNewEachTime) {
   EXPECT_EQ(error, ENOENT);
 }
 
+// The SHA-256 of the backup's manifest: known values, and a file longer than the piece it
+// is read in, hashed from the file, from its bytes and while copying it, all alike.
+TEST(HostFiles, Sha256OfBytesFilesAndCopies) {
+  EXPECT_EQ(Sha256Of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; bytes.size() < (600u << 10); ++i) bytes += std::to_string(i * 7919) + ' ';
+  std::ofstream(dir / "big", std::ios::binary) << bytes;
+  std::uint64_t size = 0;
+  int err = -1;
+  EXPECT_EQ(Sha256OfFile(dir / "big", &size, &err), Sha256Of(bytes));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(size, bytes.size());
+  std::string copied;
+  ASSERT_EQ(CopyFile(dir / "big", dir / "copy", nullptr, &copied), 0);
+  EXPECT_EQ(copied, Sha256Of(bytes));
+  EXPECT_EQ(Contents(dir / "copy"), bytes);
+}
+
+// A file made a piece at a time is under its name only when kept whole; dropped
+// unfinished, or failing at a step, it leaves the name as it was and nothing beside it.
+TEST(HostFiles, NewFileReplacesTheNameOnlyWhenKept) {
+  ScratchDir dir;
+  std::ofstream(dir / "report") << "old";
+  const auto names = [&] {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(dir.path())) n.push_back(e.path().filename());
+    return n;
+  };
+  {
+    NewFile f(dir / "report", nullptr);
+    ASSERT_EQ(f.Write("new, "), 0);
+    ASSERT_EQ(f.Write("in pieces"), 0);
+    EXPECT_EQ(Contents(dir / "report"), "old");
+  }
+  EXPECT_EQ(Contents(dir / "report"), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"report"});
+  for (long step = 1; step <= 3; ++step) {  // the write, the flush, the rename
+    HostTrace trace;
+    trace.fail_at = step;
+    NewFile f(dir / "report", &trace);
+    f.Write("new");
+    EXPECT_EQ(f.Keep(true, false), ENOSPC) << step;
+    EXPECT_EQ(Contents(dir / "report"), "old") << step;
+    EXPECT_EQ(names(), std::vector<std::string>{"report"}) << step;
+  }
+  HostTrace trace;
+  NewFile f(dir / "report", &trace);
+  ASSERT_EQ(f.Write("new, "), 0);
+  ASSERT_EQ(f.Write("in pieces"), 0);
+  ASSERT_EQ(f.Keep(true, true), 0);
+  EXPECT_EQ(Contents(dir / "report"), "new, in pieces");
+  EXPECT_EQ(names(), std::vector<std::string>{"report"});
+  ASSERT_EQ(trace.ops.size(), 4u);
+  EXPECT_EQ(trace.ops[0].rfind("write ", 0), 0u) << trace.ops[0];
+  EXPECT_EQ(trace.ops[1].rfind("fsync ", 0), 0u) << trace.ops[1];
+  EXPECT_EQ(trace.ops[2].rfind("rename ", 0), 0u) << trace.ops[2];
+  EXPECT_EQ(trace.ops[3].rfind("fsyncdir ", 0), 0u) << trace.ops[3];
+}
+
 }  // namespace
 }  // namespace orv::host

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -906,9 +907,20 @@ TEST(Proof, TransactionsProvenInPartsAreReportedAsOneReading) {
   EXPECT_EQ(pays_old, records);
   EXPECT_EQ(pays_new, records);
   EXPECT_GT(unbalanced, 0);
-  // The buffer reserved for a form holds it whole, the listed differences too.
-  EXPECT_GE(reconcile::FormBytesAtMost(r), reconcile::JsonReport(r).size());
-  EXPECT_GE(reconcile::FormBytesAtMost(r), reconcile::HtmlReport(r).size());
+  // Written into their files a piece at a time, the forms are the forms made whole.
+  ScratchDir report;
+  ASSERT_EQ(reconcile::WriteReport(r, report.path()), 0);
+  const auto text_of = [&](const char* name) {
+    const Bytes b = report.Read(name);
+    return std::string(b.begin(), b.end());
+  };
+  const std::string json = text_of(reconcile::kReportJson);
+  EXPECT_GT(json.size(), 512u << 10);
+  EXPECT_EQ(json, reconcile::JsonReport(r));
+  EXPECT_EQ(text_of(reconcile::kReportHtml), reconcile::HtmlReport(r));
+  std::ostringstream text;
+  reconcile::PrintReport(r, reconcile::Format::Text, text);
+  EXPECT_EQ(text_of(reconcile::kReportText), text.str());
 }
 
 // An ordinary invoice line whose text reads like a payment is an invoice line: the

@@ -22,6 +22,7 @@
 #include "convert/gl/gl_layouts.h"
 #include "convert/payroll/prt_layout.h"
 #include "convert/reconcile/report.h"
+#include "platform/dos/host_files.h"
 #include "support/converted_set.h"
 #include "tools/json_reader.h"
 
@@ -424,9 +425,6 @@ TEST(ReconcileReport, BothFormsAndTheSummaryLine) {
   EXPECT_EQ(backup.Files(), (std::vector<std::string>{"report.html", "report.json", "report.txt"}));
 
   const Bytes json_bytes = backup.Read("report.json");
-  // The buffer reserved for a form holds it whole.
-  EXPECT_GE(reconcile::FormBytesAtMost(r), json_bytes.size());
-  EXPECT_GE(reconcile::FormBytesAtMost(r), backup.Read("report.html").size());
   const Json j = ParseJson(std::string(json_bytes.begin(), json_bytes.end()));
   EXPECT_TRUE(j["balanced"].boolean);
   EXPECT_EQ(j["format"].text, "orv-reconciliation");
@@ -462,12 +460,15 @@ TEST(ReconcileReport, BothFormsAndTheSummaryLine) {
             "All " + n + " checks balance, " + std::to_string(r.ExplainedCount()) +
                 " of them by differences the conversion explains: see " + path);
 
-  // A writer that fails: its error is the result.
-  EXPECT_EQ(reconcile::WriteReport(r, backup.path(),
-                                   [](const std::filesystem::path& p, std::string_view) {
-                                     return p.filename() == "report.json" ? ENOSPC : 0;
-                                   }),
-            ENOSPC);
+  // A write that fails, at each step of each file (the text's new contents, their rename,
+  // the JSON's, ...): its error is the result, and no hidden file is left behind.
+  for (long step = 1; step <= 6; ++step) {
+    ScratchDir dir;
+    HostTrace trace;
+    trace.fail_at = step;
+    EXPECT_EQ(reconcile::WriteReport(r, dir.path(), {.trace = &trace}), ENOSPC) << step;
+    EXPECT_EQ(dir.Files().size(), static_cast<std::size_t>((step - 1) / 2)) << step;
+  }
   EXPECT_NE(reconcile::WriteReport(r, backup / "no such folder"), 0);
 }
 
