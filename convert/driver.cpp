@@ -170,6 +170,7 @@ void ConversionRun(Run& run) {
   IfExists(run, ".tax", ConvertTaxTables, {".TAX"}, kRenames, {".PRF"});
   IfExists(run, ".EMP", ConvertEmployees, {".EMP"}, kInPlace, {".PRF"});
   IfExists(run, ".PRT", ConvertPayrollTransactions, {".PRT", ".EMP"}, kRenames, {".PRF", ".EMP"});
+  if (run.Safety) run.Safety->PayrollConverted();
 
   run.Outcomes.end_of_run_done = EndOfRun(run);
   run.Outcomes.steps.Then(steps.Result());

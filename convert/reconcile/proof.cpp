@@ -303,14 +303,16 @@ using Part = void (*)(const ProofFiles&, Proof&);
 // a group proven ahead of the report is the report's own when these are the same.
 struct Group {
   Part prove;
-  std::vector<std::string> old_exts, new_exts;  // empty: every file of the side
+  // The keys of the files it reads: each key that ends with one of these (so ".TAX" is
+  // also every withholding table, "FEDERAL.TAX"); empty: every file of the side.
+  std::vector<std::string> old_exts, new_exts;
 };
 const std::vector<Group>& Groups() {
   static const std::vector<Group> groups = {
       {ProveGl, {".BUD", ".CHR", ".GLT"}, {".GLA", ".GLT"}},
       {ProveAp, {".APC", ".APT", ".APV"}, {".APA", ".APT"}},
       {ProveAr, {".ART", ".CUS"}, {".ARA", ".ART"}},
-      {ProvePayroll, {}, {}},
+      {ProvePayroll, {".EMP", ".PRF", ".PRK", ".PRT", ".TAX"}, {".PRA", ".PRF", ".PRT", ".TAX"}},
       {ProveConfigsAndEmptyFiles, {}, {}},
   };
   return groups;
@@ -321,10 +323,17 @@ ProofFiles FilesOfGroup(const ProofFiles& all, const Group& g) {
   ProofFiles files;
   files.old_dir = all.old_dir;
   files.new_dir = all.new_dir;
-  for (const std::string& ext : g.old_exts)
-    if (const std::string n = all.Old(ext); !n.empty()) files.old_files.emplace(ext, n);
-  for (const std::string& ext : g.new_exts)
-    if (const std::string n = all.New(ext); !n.empty()) files.new_files.emplace(ext, n);
+  const auto pick = [](const std::map<std::string, std::string>& from,
+                       const std::vector<std::string>& exts, std::map<std::string, std::string>& into) {
+    for (const auto& [key, name] : from)
+      for (const std::string& ext : exts)
+        if (key.ends_with(ext)) {
+          into.emplace(key, name);
+          break;
+        }
+  };
+  pick(all.old_files, g.old_exts, files.old_files);
+  pick(all.new_files, g.new_exts, files.new_files);
   return files;
 }
 
@@ -345,20 +354,21 @@ std::uint64_t NewBytes(const ProofFiles& files) {
 
 }  // namespace
 
-LedgersAhead ProveLedgersAhead(const ProofFiles& files) {
-  LedgersAhead ahead;
-  for (std::size_t i = 0; i < LedgersAhead::kGroups; ++i)
-    ahead.files[i] = FilesOfGroup(files, Groups()[i]);
+void ProveAhead(const ProofFiles& files, std::size_t first, std::size_t last,
+                ProvenAhead& ahead) {
+  for (std::size_t i = first; i < last; ++i) ahead.files[i] = FilesOfGroup(files, Groups()[i]);
   InParallel(
-      LedgersAhead::kGroups,
-      [&](std::size_t i) { Groups()[i].prove(ahead.files[i], ahead.parts[i]); },
+      last - first,
+      [&](std::size_t k) {
+        const std::size_t i = first + k;
+        Groups()[i].prove(ahead.files[i], ahead.parts[i]);
+      },
       ThreadsFor(NewBytes(files)));
-  ahead.made = true;
-  return ahead;
+  for (std::size_t i = first; i < last; ++i) ahead.made[i] = true;
 }
 
 Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::string& set_name,
-            LedgersAhead* ahead) {
+            ProvenAhead* ahead) {
   ProofFiles files;
   files.old_dir = old_side.dir;
   files.new_dir = new_side.dir;
@@ -379,7 +389,7 @@ Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::s
   std::vector<std::size_t> due;
   for (std::size_t i = 0; i < count; ++i) {
     group_files[i] = FilesOfGroup(files, groups[i]);
-    if (ahead && ahead->made && i < LedgersAhead::kGroups &&
+    if (ahead && i < ProvenAhead::kGroups && ahead->made[i] &&
         SameFiles(ahead->files[i], group_files[i])) {
       parts[i] = std::move(ahead->parts[i]);
     } else {

@@ -127,11 +127,11 @@ struct Proof {
 
 // Reads the old files of `old_side` against the new files of `new_side` that are counted
 // there (the files the conversion wrote).
-struct LedgersAhead;
-// With `ahead`, the ledgers' groups it made are taken from it where the files they read
-// are the same as the report's (and proven here otherwise).
+struct ProvenAhead;
+// With `ahead`, the groups it made are taken from it where the files they read are the
+// same as the report's (and proven here otherwise).
 Proof Prove(const SideReport& old_side, const SideReport& new_side, const std::string& set_name,
-            LedgersAhead* ahead = nullptr);
+            ProvenAhead* ahead = nullptr);
 
 // The parts of the proof, one per module group (proof_*.cpp). Each compares the old
 // files it knows in `old_dir` (by their names in `old_files`) with the new ones in
@@ -154,19 +154,25 @@ void ProvePayroll(const ProofFiles& files, Proof& proof);
 // creates empty.
 void ProveConfigsAndEmptyFiles(const ProofFiles& files, Proof& proof);
 
-// The G/L, A/P and A/R groups proven ahead of the report, on files that nothing changes
-// after their converters (a run proves them while its payroll converters still work):
-// the files each group was proven on, and what it found.
-struct LedgersAhead {
-  static constexpr std::size_t kGroups = 3;  // G/L, A/P, A/R
+// The groups proven ahead of the report, on files that nothing changes after their
+// converters: a run proves the G/L, A/P and A/R groups while its payroll converters still
+// work, and the payroll's while the end of the run deletes the old files and flushes the
+// new ones. For each group the files it was proven on, what it found, and whether it
+// was made.
+struct ProvenAhead {
+  static constexpr std::size_t kLedgers = 3;  // groups 0 to 2: G/L, A/P, A/R
+  static constexpr std::size_t kPayroll = 3;
+  static constexpr std::size_t kGroups = 4;
   ProofFiles files[kGroups];
   Proof parts[kGroups];
-  bool made = false;
+  bool made[kGroups] = {};
 };
-// Proves the three ledgers' groups on the old files of `old_dir` and the new ones of
-// `new_dir` (the names of each side by extension, as the report's sides would name
-// them), each group seeing only the files it reads.
-LedgersAhead ProveLedgersAhead(const ProofFiles& files);
+// Proves the groups from `first` up to `last` (not included) into `ahead`, on the old
+// files of `old_dir` and the new ones of `new_dir` (the names of each side by extension,
+// as the report's sides would name them), each group seeing only the files it reads.
+// Groups of one ProvenAhead may be proven on several threads at once, each its own.
+void ProveAhead(const ProofFiles& files, std::size_t first, std::size_t last,
+                ProvenAhead& ahead);
 
 // Helpers shared by the parts.
 std::int32_t DayNumberOfDate(int day, int month, int year);  // -1: no valid date

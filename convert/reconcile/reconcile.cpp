@@ -409,7 +409,7 @@ SideReport ReadNewSideOfRun(const std::filesystem::path& set_dir, const std::str
   return ReadNewSide(set_dir, set_name, written, "written by this run, but not in the directory");
 }
 
-ReconcileResult Assemble(OldSide old, SideReport after, LedgersAhead* ahead) {
+ReconcileResult Assemble(OldSide old, SideReport after, ProvenAhead* ahead) {
   ReconcileResult r;
   r.set_name = std::move(old.set_name);
   r.checks = Compare(old.report, after, old.set.explanations);

@@ -134,7 +134,7 @@ SideReport ReadNewSideOfRun(const std::filesystem::path& set_dir, const std::str
 // The checks of the old side against the new.
 // With `ahead`, the ledgers' groups of the proof proven ahead are taken from it where they
 // were proven on the same files (see Prove).
-ReconcileResult Assemble(OldSide old, SideReport after, LedgersAhead* ahead = nullptr);
+ReconcileResult Assemble(OldSide old, SideReport after, ProvenAhead* ahead = nullptr);
 
 // A copy of the set made before the conversion against the converted set: the new side
 // counts the files that the conversion writes from the old files found (the new file

@@ -182,7 +182,7 @@ SafeRun::~SafeRun() {
   if (dos.changes == &guard_) dos.changes = nullptr;
   if (run_.Safety == this) run_.Safety = nullptr;
   // The reading of the backup ends before the lock that keeps the backup in place goes.
-  EndLedgersAhead();
+  EndProofsAhead();
   old_side_.reset();
   StopWritingOut(false);
   lock_.Release();
@@ -446,13 +446,18 @@ void SafeRun::AfterConverter() {
   if (writing_out_) writing_out_->HandOverWhole();
 }
 
-void SafeRun::LedgersConverted() {
+void SafeRun::LedgersConverted() { ProveAhead(0, reconcile::ProvenAhead::kLedgers); }
+
+void SafeRun::PayrollConverted() {
+  ProveAhead(reconcile::ProvenAhead::kPayroll, reconcile::ProvenAhead::kPayroll + 1);
+}
+
+void SafeRun::ProveAhead(std::size_t first, std::size_t last) {
   Machine& m = run_.m;
-  if (!backed_up_ || m.dos.trace || set_bytes_ < kBytesAThread || ledgers_thread_.joinable())
-    return;
+  if (!backed_up_ || m.dos.trace || set_bytes_ < kBytesAThread) return;
   // The files as the report's two sides will name them: the backup's copies, and what
   // this run wrote. (Where the report's sides name other files after all, it proves
-  // the ledgers again itself.)
+  // the groups again itself.)
   reconcile::ProofFiles files;
   files.old_dir = backup_ / "old";
   files.new_dir = set_dir_;
@@ -467,26 +472,29 @@ void SafeRun::LedgersConverted() {
     if (p.parent_path() == set_dir_ && fs::is_regular_file(p, ec))
       note(reconcile::Side::New, p.filename().string(), files.new_files);
   }
-  // The ledgers' new files are read by another thread from now on: no handle of this
+  // The groups' new files are read by another thread from now on: no handle of this
   // run stays kept (or leased) on one of them.
   m.dos.CloseKeptFiles();
-  ledgers_ahead_ = std::make_unique<reconcile::LedgersAhead>();
+  if (!proven_ahead_) proven_ahead_ = std::make_unique<reconcile::ProvenAhead>();
   const host::OutsideSignalsBlocked blocked;
   try {
-    ledgers_thread_ = std::thread([this, files = std::move(files)] {
+    // Each thread fills only its own groups of the one ProvenAhead.
+    ahead_threads_.emplace_back([this, first, last, files = std::move(files)] {
       try {
-        *ledgers_ahead_ = reconcile::ProveLedgersAhead(files);
+        reconcile::ProveAhead(files, first, last, *proven_ahead_);
       } catch (const std::bad_alloc&) {
-        // Short of memory: the report proves the ledgers itself.
+        // Short of memory: those groups are not marked made, and the report proves them.
       }
     });
   } catch (const std::system_error&) {
-    ledgers_ahead_.reset();  // no thread to be had: the report proves them at the end
+    // No thread to be had: the report proves those groups at the end.
   }
 }
 
-void SafeRun::EndLedgersAhead() {
-  if (ledgers_thread_.joinable()) ledgers_thread_.join();
+void SafeRun::EndProofsAhead() {
+  for (std::thread& t : ahead_threads_)
+    if (t.joinable()) t.join();
+  ahead_threads_.clear();
 }
 
 void SafeRun::StopWritingOut(bool finish) {
@@ -579,7 +587,7 @@ void SafeRun::Finish() {
   }
   JournalShared();
   if (!clean) {
-    EndLedgersAhead();
+    EndProofsAhead();
     m.dos.CloseKeptFiles();
     JournalOwn(false);
     const std::string cure = CureNote();
@@ -640,9 +648,9 @@ bool SafeRun::Reconcile() {
   }
   // The new side first: the old side may still be being read meanwhile.
   reconcile::SideReport after = reconcile::ReadNewSideOfRun(set_dir_, run_.DataSetName, written);
-  EndLedgersAhead();
+  EndProofsAhead();
   const reconcile::ReconcileResult result =
-      reconcile::Assemble(old_side_->Take(), std::move(after), ledgers_ahead_.get());
+      reconcile::Assemble(old_side_->Take(), std::move(after), proven_ahead_.get());
   // The backup folder is flushed once, with the state written after the report.
   const int e =
       reconcile::WriteReport(result, backup_, {.trace = m.dos.trace, .flush = true});

@@ -39,6 +39,9 @@ class SafeRun {
   // After the ledgers' converters (G/L, A/P, A/R), whose new files nothing later in the
   // run changes: a large set's report starts proving them while the payroll is converted.
   void LedgersConverted();
+  // After the payroll's converters, the same for the payroll's files, proven while the
+  // end of the run deletes the old files and flushes the new ones.
+  void PayrollConverted();
   // Before the end of the run deletes the old files of DOS names `going` (those that
   // exist): the new files are flushed, and the files the backup holds among them are
   // journaled as changed, together.
@@ -76,8 +79,10 @@ class SafeRun {
   // The reconciliation report of the old files in the backup against the files this
   // run wrote, into the backup folder; whether every check balances.
   bool Reconcile();
-  // Waits for the ledgers' proof made ahead (see LedgersConverted), if one is under way.
-  void EndLedgersAhead();
+  // Starts proving the report's groups `first` to `last` (not included) on a thread.
+  void ProveAhead(std::size_t first, std::size_t last);
+  // Waits for the groups being proven ahead (see LedgersConverted), if any are under way.
+  void EndProofsAhead();
 
   // What the file layer asks and tells about each change it makes to a host file (see
   // Dos::changes): a change is allowed as OnChange says, and the files written are
@@ -118,9 +123,9 @@ class SafeRun {
   std::uint64_t set_bytes_ = 0;
   // The old side of the report, read while the converters work.
   std::unique_ptr<reconcile::OldSideReader> old_side_;
-  // The ledgers' part of its proof, made while the payroll is converted.
-  std::unique_ptr<reconcile::LedgersAhead> ledgers_ahead_;
-  std::thread ledgers_thread_;
+  // The groups of its proof made ahead of it, and the threads making them.
+  std::unique_ptr<reconcile::ProvenAhead> proven_ahead_;
+  std::vector<std::thread> ahead_threads_;
   // Hands the files the run writes to the kernel to write out while the converters
   // work, on a thread of its own (see safe_run.cpp); there while the run writes.
   class WritingOut;

@@ -814,50 +814,74 @@ TEST(Proof, NoFalseAlarmOnAnySampleSet) {
 // (the old and the new file hold about 11 MB together): the parts' findings merge into
 // what one reading finds, the differences of every part in the order of the records,
 // the first 25 listed, and every pay counted once for its employee.
-// The ledgers proven ahead of the report (as a run proves them while its payroll is
-// converted) give the report that proving them at the end gives; proven on other files
-// than the report's, they are proven again.
-TEST(Proof, LedgersProvenAheadAreTheReportsOwnOnTheSameFiles) {
+// The groups proven ahead of the report (as a run proves the ledgers while its payroll is
+// converted, and the payroll while the end of the run goes on) give the report that
+// proving them at the end gives; proven on other files than the report's, they are
+// proven again.
+TEST(Proof, GroupsProvenAheadAreTheReportsOwnOnTheSameFiles) {
   ConvertedSet s;
   s.MakeAndConvert({"--scale", "20"}, "yy");
   if (HasFatalFailure()) return;
-  // A fault in the G/L, so that the report has a difference to list.
+  // A fault in the G/L and one in the payroll, so that the report has differences to list.
   RecordFile glt{s.set.Read("ACME.GLT"), NewGlt::kSize};
   SetAmount(glt.At(3), NewGlt::AMOUNT, AmountOf(glt.At(3), NewGlt::AMOUNT) + 1);
   s.set.Write("ACME.GLT", glt.bytes);
+  RecordFile prt{s.set.Read("ACME.PRT"), NewPrt::kSize};
+  SetAmount(prt.At(2), NewPrt::GROSS, AmountOf(prt.At(2), NewPrt::GROSS) + 1);
+  s.set.Write("ACME.PRT", prt.bytes);
 
-  // The report as a run assembles it, with and without the ledgers proven ahead.
-  auto assembled = [&](reconcile::LedgersAhead* ahead) {
+  // The report as a run assembles it, with and without the groups proven ahead.
+  auto assembled = [&](reconcile::ProvenAhead* ahead) {
     reconcile::OldSide old = reconcile::ReadOldSide(s.old_files.path(), "ACME");
     reconcile::SideReport after = reconcile::ReadNewSideOfRun(s.set.path(), "ACME", s.set.Files());
     return reconcile::JsonReport(reconcile::Assemble(std::move(old), std::move(after), ahead));
   };
   const std::string at_the_end = assembled(nullptr);
-  ASSERT_NE(at_the_end.find("\"differences\":1,"), std::string::npos);
+  ASSERT_NE(at_the_end.find("\"differences\":2,"), std::string::npos);
 
+  // Every file of both sides, by its key, as a run names them.
   reconcile::ProofFiles files;
   files.old_dir = s.old_files.path();
   files.new_dir = s.set.path();
-  for (const char* ext : {".BUD", ".CHR", ".GLT", ".APC", ".APT", ".APV", ".ART", ".CUS"})
-    files.old_files[ext] = std::string("ACME") + ext;
-  for (const char* ext : {".GLA", ".GLT", ".APA", ".APT", ".ARA", ".ART"})
-    files.new_files[ext] = std::string("ACME") + ext;
-  reconcile::LedgersAhead ahead = reconcile::ProveLedgersAhead(files);
-  ASSERT_TRUE(ahead.made);
-  for (const reconcile::Proof& p : ahead.parts) ASSERT_FALSE(p.files.empty());
+  const auto note = [](reconcile::Side side, const ScratchDir& dir,
+                       std::map<std::string, std::string>& into) {
+    for (const std::string& name : dir.Files())
+      if (const reconcile::Kind* kind = reconcile::FindKind(side, name, "ACME"))
+        into.emplace(reconcile::ProofKey(*kind, name), name);
+  };
+  note(reconcile::Side::Old, s.old_files, files.old_files);
+  note(reconcile::Side::New, s.set, files.new_files);
+  ASSERT_TRUE(files.new_files.count("FEDERAL.TAX"));
+  const auto prove_ahead = [](const reconcile::ProofFiles& f, reconcile::ProvenAhead& ahead) {
+    reconcile::ProveAhead(f, 0, reconcile::ProvenAhead::kLedgers, ahead);
+    reconcile::ProveAhead(f, reconcile::ProvenAhead::kPayroll,
+                          reconcile::ProvenAhead::kPayroll + 1, ahead);
+  };
+  reconcile::ProvenAhead ahead;
+  prove_ahead(files, ahead);
+  for (std::size_t i = 0; i < reconcile::ProvenAhead::kGroups; ++i) {
+    ASSERT_TRUE(ahead.made[i]) << i;
+    ASSERT_FALSE(ahead.parts[i].files.empty()) << i;
+  }
+  // The payroll group sees its own files, the withholding tables among them, and no other.
+  EXPECT_TRUE(ahead.files[reconcile::ProvenAhead::kPayroll].new_files.count("FEDERAL.TAX"));
+  EXPECT_FALSE(ahead.files[reconcile::ProvenAhead::kPayroll].new_files.count(".GLT"));
   EXPECT_TRUE(assembled(&ahead) == at_the_end);
   // Taken: its parts went into the report.
   for (const reconcile::Proof& p : ahead.parts) EXPECT_TRUE(p.files.empty());
 
-  // Proven on another name of the G/L's new transactions: that group is proven again,
-  // the others are taken.
+  // Proven on another name of the G/L's new transactions, and of the payroll's: those
+  // groups are proven again, the others are taken.
   reconcile::ProofFiles other = files;
   other.new_files[".GLT"] = "ACME.GLX";
-  reconcile::LedgersAhead stale = reconcile::ProveLedgersAhead(other);
+  other.new_files[".PRT"] = "ACME.PRX";
+  reconcile::ProvenAhead stale;
+  prove_ahead(other, stale);
   EXPECT_TRUE(assembled(&stale) == at_the_end);
   EXPECT_FALSE(stale.parts[0].files.empty());
   EXPECT_TRUE(stale.parts[1].files.empty());
   EXPECT_TRUE(stale.parts[2].files.empty());
+  EXPECT_FALSE(stale.parts[reconcile::ProvenAhead::kPayroll].files.empty());
 }
 
 TEST(Proof, TransactionsProvenInPartsAreReportedAsOneReading) {
