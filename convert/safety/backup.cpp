@@ -1,5 +1,7 @@
 #include "convert/safety/backup.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -73,11 +75,14 @@ std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
     else
       entry.size = fs::file_size(old_dir / entry.name);
   };
-  // The trace notes in order, which threads would not keep.
+  // The trace notes in order, which threads would not keep. Each copy is flushed as it
+  // is made: for a small set's files the flushes are the work, and several at once cost
+  // little more than one.
   if (trace) {
     for (std::size_t i = 0; i < files.size(); ++i) copy_one(i);
   } else {
-    InParallel(files.size(), copy_one, ThreadsFor(bytes));
+    InParallel(files.size(), copy_one,
+               std::max(ThreadsFor(bytes), ThreadsForFlushes(files.size())));
   }
   for (const std::string& e : errors)
     if (!e.empty()) return e;

@@ -341,6 +341,11 @@ void SafeRun::Backed(const Manifest& manifest) {
   // and a thread would cost more than it saves.
   if ((!trace || trace->Syncs()) && set_bytes_ >= kBytesAThread)
     writing_out_ = std::make_unique<WritingOut>();
+  // The kernel's watches on the kept files pay where the converters open the same files
+  // thousands of times. Each costs the program's end a wait while the kernel lets it go
+  // (10 to 30 ms on this kind of machine, whatever their number), which a small set's run
+  // would feel in full: its kept files are looked at by their paths instead.
+  run_.m.dos.SetWatchKeptFiles(set_bytes_ >= kBytesAThread);
 }
 
 bool SafeRun::OnChange(const fs::path& p) {

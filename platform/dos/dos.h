@@ -159,7 +159,8 @@ class Dos {
   bool KeepsFiles() const { return keeps_files_; }
   static bool KeepFilesByDefault();
   // Whether kept handles are watched by the kernel (see RecordFile); without, each
-  // reuse looks at the file's path. For tests of both ways.
+  // reuse looks at the file's path, and nothing is leased. Read at each keep: a watch
+  // made before a switch stays until its file is let go.
   void SetWatchKeptFiles(bool watch) { watch_kept_ = watch; }
 
  private:

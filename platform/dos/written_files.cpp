@@ -1,8 +1,11 @@
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "platform/dos/dos.h"
 #include "platform/dos/host_changes.h"
 #include "platform/dos/host_files.h"
+#include "platform/in_parallel.h"
 
 namespace orv {
 
@@ -40,18 +43,29 @@ void WrittenFiles::Done(std::string_view op, const fs::path& p, const fs::path& 
 
 int WrittenFiles::Sync(const Dos& dos) {
   last_due_ = false;  // (it stays due below if it cannot be flushed)
-  int first = 0;
+  std::vector<fs::path> due;
   for (const fs::path& p : written_) {
     if (!unsynced_.count(p)) continue;  // flushed since it last changed
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const int e = host::SyncFile(p, dos.trace);
-    if (e != 0) {
-      if (first == 0) first = e;
+    due.push_back(p);
+  }
+  // Several at once; with a trace, one after the other, in the order it notes.
+  std::vector<int> errors(due.size(), 0);
+  const auto flush = [&](std::size_t i) { errors[i] = host::SyncFile(due[i], dos.trace); };
+  if (dos.trace) {
+    for (std::size_t i = 0; i < due.size(); ++i) flush(i);
+  } else {
+    InParallel(due.size(), flush, ThreadsForFlushes(due.size()));
+  }
+  int first = 0;
+  for (std::size_t i = 0; i < due.size(); ++i) {
+    if (errors[i] != 0) {
+      if (first == 0) first = errors[i];
       continue;
     }
     // What a file still open writes next is flushed by the next call.
-    if (!dos.WritingTo(p)) unsynced_.erase(p);
+    if (!dos.WritingTo(due[i])) unsynced_.erase(due[i]);
   }
   for (auto d = unsynced_dirs_.begin(); d != unsynced_dirs_.end();) {
     const int e = host::SyncDir(*d, dos.trace);
