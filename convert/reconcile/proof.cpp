@@ -324,7 +324,8 @@ ProofFiles FilesOfGroup(const ProofFiles& all, const Group& g) {
   files.old_dir = all.old_dir;
   files.new_dir = all.new_dir;
   const auto pick = [](const std::map<std::string, std::string>& from,
-                       const std::vector<std::string>& exts, std::map<std::string, std::string>& into) {
+                       const std::vector<std::string>& exts,
+                       std::map<std::string, std::string>& into) {
     for (const auto& [key, name] : from)
       for (const std::string& ext : exts)
         if (key.ends_with(ext)) {
@@ -354,8 +355,7 @@ std::uint64_t NewBytes(const ProofFiles& files) {
 
 }  // namespace
 
-void ProveAhead(const ProofFiles& files, std::size_t first, std::size_t last,
-                ProvenAhead& ahead) {
+void ProveAhead(const ProofFiles& files, std::size_t first, std::size_t last, ProvenAhead& ahead) {
   for (std::size_t i = first; i < last; ++i) ahead.files[i] = FilesOfGroup(files, Groups()[i]);
   InParallel(
       last - first,

@@ -171,8 +171,7 @@ struct ProvenAhead {
 // files of `old_dir` and the new ones of `new_dir` (the names of each side by extension,
 // as the report's sides would name them), each group seeing only the files it reads.
 // Groups of one ProvenAhead may be proven on several threads at once, each its own.
-void ProveAhead(const ProofFiles& files, std::size_t first, std::size_t last,
-                ProvenAhead& ahead);
+void ProveAhead(const ProofFiles& files, std::size_t first, std::size_t last, ProvenAhead& ahead);
 
 // Helpers shared by the parts.
 std::int32_t DayNumberOfDate(int day, int month, int year);  // -1: no valid date

@@ -1,7 +1,6 @@
 #include "convert/safety/backup.h"
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -58,31 +57,52 @@ bool FromHex(std::string_view hex, std::string* out) {
 std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
                     std::vector<ManifestEntry>& files, HostTrace* trace) {
   std::vector<std::string> errors(files.size());
+  std::vector<std::uint64_t> sizes(files.size(), 0);
   std::uint64_t bytes = 0;
-  for (ManifestEntry& entry : files) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ManifestEntry& entry = files[i];
     const host::PathStatus st = host::StatusOf(set_dir / entry.name, false);
     if (st.kind == host::PathKind::kMissing) continue;  // said by its copy
     if (st.kind == host::PathKind::kLink) {
       if (auto target = host::LinkTarget(set_dir / entry.name)) entry.link_target = *target;
     } else {
+      sizes[i] = st.size;
       bytes += st.size;
     }
   }
+  // A large copy is flushed by the thread that made it, at once, while the others are
+  // copied. The small ones are flushed together after all are made: their flushes are the
+  // work, several at once take little longer than one, and copies made at once into one
+  // folder would only wait for each other.
+  constexpr std::uint64_t kFlushedAtOnce = 1 << 20;
+  enum : char { kNotMade, kToFlush, kFlushed };
+  std::vector<char> made(files.size(), kNotMade);  // one byte each: the threads set their own
   auto copy_one = [&](std::size_t i) {
     ManifestEntry& entry = files[i];
-    if (int e = host::CopyFile(set_dir / entry.name, old_dir / entry.name, trace, &entry.sha256))
+    const bool flush = sizes[i] >= kFlushedAtOnce;
+    if (int e =
+            host::CopyFile(set_dir / entry.name, old_dir / entry.name, trace, &entry.sha256, flush))
+      errors[i] = "cannot copy " + entry.name + ": " + Errno(e);
+    else
+      made[i] = flush ? kFlushed : kToFlush;
+  };
+  auto flush_one = [&](std::size_t i) {
+    if (made[i] == kNotMade) return;
+    ManifestEntry& entry = files[i];
+    if (int e = made[i] == kToFlush ? host::SyncFile(old_dir / entry.name, trace) : 0)
       errors[i] = "cannot copy " + entry.name + ": " + Errno(e);
     else
       entry.size = fs::file_size(old_dir / entry.name);
   };
-  // The trace notes in order, which threads would not keep. Each copy is flushed as it
-  // is made: for a small set's files the flushes are the work, and several at once cost
-  // little more than one.
+  // The trace notes in order, which threads would not keep.
   if (trace) {
     for (std::size_t i = 0; i < files.size(); ++i) copy_one(i);
+    for (std::size_t i = 0; i < files.size(); ++i) flush_one(i);
   } else {
-    InParallel(files.size(), copy_one,
-               std::max(ThreadsFor(bytes), ThreadsForFlushes(files.size())));
+    InParallel(files.size(), copy_one, ThreadsFor(bytes));
+    InParallel(files.size(), flush_one,
+               ThreadsForFlushes(
+                   static_cast<std::size_t>(std::count(made.begin(), made.end(), kToFlush))));
   }
   for (const std::string& e : errors)
     if (!e.empty()) return e;

@@ -213,7 +213,8 @@ int CopyDigesting(int in, int out, Digest& d, std::uint64_t* total) {
 
 }  // namespace
 
-int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::string* sha256) {
+int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::string* sha256,
+             bool flush) {
   if (!Note(trace, "copy", from, to)) return errno;
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) return errno;
@@ -253,7 +254,8 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::st
     // mode, which a change of owner may have cut.
     if (::fchown(out.fd, st.st_uid, st.st_gid) != 0) errno = 0;
     ::fchmod(out.fd, st.st_mode & 07777);
-    if (!Note(trace, "fsync", to) || ((!trace || trace->Syncs()) && ::fsync(out.fd) != 0))
+    if (flush &&
+        (!Note(trace, "fsync", to) || ((!trace || trace->Syncs()) && ::fsync(out.fd) != 0)))
       e = errno;
   }
   if (e != 0) ::unlink(to.c_str());

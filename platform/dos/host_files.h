@@ -68,10 +68,12 @@ struct WriteOutMark {
 int StartWriteOutSince(const std::filesystem::path& p, bool whole, WriteOutMark* mark);
 // Copies a regular file to a new name (never replacing one), sharing the blocks where
 // the file system can (a reflink), else byte by byte; keeps the mode, the times and,
-// where this program may give it, the owner, and flushes the copy. With `sha256`, the
-// SHA-256 of the bytes copied is worked out on the way (lower-case hex).
+// where this program may give it, the owner, and flushes the copy (without `flush`, the
+// caller flushes it: several copies made one after the other can then be flushed at
+// once). With `sha256`, the SHA-256 of the bytes copied is worked out on the way
+// (lower-case hex).
 int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, HostTrace* trace,
-             std::string* sha256 = nullptr);
+             std::string* sha256 = nullptr, bool flush = true);
 // Writes `bytes` to a temporary file beside `p`, flushes it, renames it over `p` and
 // flushes the folder: `p` is always either its old or its new contents, whole. Without
 // `sync_dir` the folder is left for a later flush of it (several files renamed into one

@@ -854,8 +854,8 @@ TEST(Proof, GroupsProvenAheadAreTheReportsOwnOnTheSameFiles) {
   ASSERT_TRUE(files.new_files.count("FEDERAL.TAX"));
   const auto prove_ahead = [](const reconcile::ProofFiles& f, reconcile::ProvenAhead& ahead) {
     reconcile::ProveAhead(f, 0, reconcile::ProvenAhead::kLedgers, ahead);
-    reconcile::ProveAhead(f, reconcile::ProvenAhead::kPayroll,
-                          reconcile::ProvenAhead::kPayroll + 1, ahead);
+    reconcile::ProveAhead(f, reconcile::ProvenAhead::kPayroll, reconcile::ProvenAhead::kPayroll + 1,
+                          ahead);
   };
   reconcile::ProvenAhead ahead;
   prove_ahead(files, ahead);
