@@ -29,7 +29,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info,
   // Before the console: the terminal console leaves alone the ending signals that
   // already have a handler, so these end the program through its exit path.
   InstallStopSignals();
-  host::GiveBackFreedMemory();
+  host::KeepMemoryLean();
   KeepMemoryReserve();
   std::unique_ptr<Console> console;
   if (info.no_keys) {
@@ -96,7 +96,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& info,
 int RunMain(const char* program, const std::function<int()>& main_body) {
   // A reserve for the first allocation that fails: a failure inside a library routine
   // that cannot report it then ends the work here, not the program on the spot.
-  host::GiveBackFreedMemory();
+  host::KeepMemoryLean();
   KeepMemoryReserve();
   int code = 0;
   bool failed = false;

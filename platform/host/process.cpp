@@ -36,9 +36,10 @@ std::tm LocalTime(std::time_t t) {
   return tm;
 }
 
-void GiveBackFreedMemory() {
+void KeepMemoryLean() {
   // Setting the bound also keeps the allocator's bound for trimming at its default.
   ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  ::mallopt(M_ARENA_MAX, 4);
 }
 
 bool OwnFileTable() {

@@ -30,10 +30,12 @@ std::tm LocalTime(std::time_t t);
 bool OwnFileTable();
 
 // Keeps the memory that the threads free from lingering in the allocator's pools: blocks
-// from 128 KB up are always given back to the system when freed. Without it the allocator
+// from 128 KB up are always given back to the system when freed (without it the allocator
 // raises that bound to the largest block freed so far, and then keeps up to twice as much
-// of freed memory in each thread's pool, where no other thread can use it.
-void GiveBackFreedMemory();
+// of freed memory in each thread's pool, where no other thread can use it), and the
+// threads share at most four pools (a pool for each of the 20 or so threads at the end of
+// a large run held 1 MB more, for no time saved).
+void KeepMemoryLean();
 
 // The number of processors this process may run on.
 int ProcessorCount();
