@@ -1,5 +1,6 @@
 #pragma once
 // Work shared out over a few threads: the reconciliation's files, the backup's hashes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,7 +30,7 @@ inline unsigned ThreadsFor(std::uint64_t bytes, unsigned most = 8) {
 // one after the other, 1.2 ms six at a time).
 inline constexpr unsigned kFlushesAtOnce = 6;
 inline unsigned ThreadsForFlushes(std::size_t files) {
-  return static_cast<unsigned>(files < kFlushesAtOnce ? (files == 0 ? 1 : files) : kFlushesAtOnce);
+  return static_cast<unsigned>(std::clamp<std::size_t>(files, 1, kFlushesAtOnce));
 }
 
 }  // namespace orv

@@ -55,6 +55,14 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
+// Flushes an open file, noted in the trace as "fsync P" (which may fail it, and which
+// may note flushes without making them); 0 or the errno.
+int FlushOpen(int fd, const fs::path& p, HostTrace* trace) {
+  if (!Note(trace, "fsync", p)) return errno;
+  if (trace && !trace->Syncs()) return 0;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 int WriteAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -254,9 +262,7 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::st
     // mode, which a change of owner may have cut.
     if (::fchown(out.fd, st.st_uid, st.st_gid) != 0) errno = 0;
     ::fchmod(out.fd, st.st_mode & 07777);
-    if (flush &&
-        (!Note(trace, "fsync", to) || ((!trace || trace->Syncs()) && ::fsync(out.fd) != 0)))
-      e = errno;
+    if (flush) e = FlushOpen(out.fd, to, trace);
   }
   if (e != 0) ::unlink(to.c_str());
   return e;
@@ -299,9 +305,7 @@ int NewFile::Write(std::string_view bytes) {
 }
 
 int NewFile::Keep(bool flush, bool sync_dir) {
-  if (error_ == 0 && flush &&
-      (!Note(trace_, "fsync", hidden_) || ((!trace_ || trace_->Syncs()) && ::fsync(fd_) != 0)))
-    error_ = errno;
+  if (error_ == 0 && flush) error_ = FlushOpen(fd_, hidden_, trace_);
   if (error_ == 0 && ::close(std::exchange(fd_, -1)) != 0) error_ = errno;
   if (error_ == 0) error_ = RenameFile(hidden_, path_, trace_);
   if (error_ != 0) {

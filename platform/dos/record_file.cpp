@@ -18,6 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t kBufferBytes = 64 * 1024;
+
+// The DOS error of an open that failed (errno): a folder of the path missing is "path
+// not found", as DOS says when the file's folder is not there.
+DosError OpenFailure() {
+  DosError e = DosErrorOf(errno, false);
+  if (errno == ENOENT) e.code = doserr::kPathNotFound;
+  return e;
+}
 }  // namespace
 
 using dos_host::Exists;
@@ -75,11 +83,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
     if (!dos_.MayChange("create", *p)) return dos_.Fail(DosErrorOf(errno, true));
     fd = OpenWithoutAccessTimes(p->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                 0666);
-    if (fd < 0) {
-      DosError e = DosErrorOf(errno, false);
-      if (errno == ENOENT) e.code = doserr::kPathNotFound;
-      return dos_.Fail(e);
-    }
+    if (fd < 0) return dos_.Fail(OpenFailure());
     StatusOfHandle(fd, &ost);
     h.path = *p;
     dos_.Changed("create", h.path);
@@ -141,11 +145,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
       via_link = false;
       keepable = false;  // found by another spelling: a later open resolves the name again
       fd = open_at(*p);
-      if (fd < 0) {
-        DosError e = DosErrorOf(errno, false);
-        if (errno == ENOENT) e.code = doserr::kPathNotFound;
-        return dos_.Fail(e);
-      }
+      if (fd < 0) return dos_.Fail(OpenFailure());
       StatusOfHandle(fd, &ost);
       h.path = *p;
     }
