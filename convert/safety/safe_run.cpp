@@ -346,6 +346,10 @@ void SafeRun::Backed(const Manifest& manifest) {
   // (10 to 30 ms on this kind of machine, whatever their number), which a small set's run
   // would feel in full: its kept files are looked at by their paths instead.
   run_.m.dos.SetWatchKeptFiles(set_bytes_ >= kBytesAThread);
+  // From here on a file the run changes is put back from the backup if the run does not
+  // end: a leased file's writes may wait in its buffer until another program, a flush
+  // or the end asks for them (the employee file, written back for every pay).
+  run_.m.dos.SetHoldLeasedWrites(true);
 }
 
 bool SafeRun::OnChange(const fs::path& p) {

@@ -102,6 +102,15 @@ bool Dos::Begin(DosOp op, std::string_view name) {
   StopIfAsked();  // a safe point: no operation is under way
   if (pending_ != 0) return false;
   ++op_count_;
+  if (!held_error_told_) {
+    if (const int e = files_->HeldWriteError(); e != 0) {
+      // Bytes a DOS close left held could not be written later: the file does not hold
+      // what the program wrote, and no close can say so any more.
+      held_error_told_ = true;
+      Fail(DosErrorOf(e, true));
+      return false;
+    }
+  }
   if (op_log) op_log->push_back(op);
   current_name_.assign(name);
   for (const Fault& f : faults_) {
@@ -365,6 +374,11 @@ void Dos::CloseAll() {
 }
 
 void Dos::CloseKeptFiles() { files_->Clear(); }
+
+int Dos::WriteHeldBytes() {
+  const int e = files_->WriteHeld();
+  return e != 0 ? e : files_->HeldWriteError();
+}
 
 void Dos::SetKeepFiles(bool keep) {
   files_->End();

@@ -162,6 +162,18 @@ class Dos {
   // reuse looks at the file's path, and nothing is leased. Read at each keep: a watch
   // made before a switch stays until its file is let go.
   void SetWatchKeptFiles(bool watch) { watch_kept_ = watch; }
+  // Whether a DOS close of a leased file may leave what was written in its buffer, for
+  // the next open, until the kernel asks for the lease back, the kept handle is closed,
+  // the files are flushed (WriteHeldBytes) or the program ends (see HoldLease). Another
+  // program still reads every byte written; what a crash of this one loses is what it
+  // wrote since the file was last leased. Off unless the program says otherwise: the
+  // conversion, whose journal puts back any file changed by a run that did not end.
+  void SetHoldLeasedWrites(bool hold) { hold_leased_writes_ = hold; }
+  bool HoldsLeasedWrites() const { return hold_leased_writes_; }
+  // Writes what the kept handles hold unwritten to their files; the errno of a failed
+  // write, or 0. A write held after its DOS close that failed at any time is said here
+  // and as the result of the next file operation.
+  int WriteHeldBytes();
 
  private:
   friend class RecordFile;
@@ -212,6 +224,8 @@ class Dos {
   // Whether kept handles are watched (SetWatchKeptFiles), read by the kept layer.
   bool watch_kept_ = true;
   bool keeps_files_ = true;
+  bool hold_leased_writes_ = false;
+  bool held_error_told_ = false;          // the failed held write has been a result already
   std::unique_ptr<HostFileCache> files_;  // the kept layer or the plain one
 };
 

@@ -37,7 +37,7 @@ class WrittenFiles {
   // flush, then each folder whose names changed since; 0 or an errno. A file or folder
   // that could not be flushed is tried again by the next call, and so is a file `dos`
   // still has open with writes under way. Flushes are noted in `dos.trace`.
-  int Sync(const Dos& dos);
+  int Sync(Dos& dos);
 
  private:
   std::set<std::filesystem::path> written_;

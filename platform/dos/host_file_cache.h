@@ -75,7 +75,31 @@ struct KeptFile {
   // Where in the file the buffer's bytes are; a kept buffer that is not empty holds the
   // file's bytes there (see Keep).
   std::uint64_t buffer_start = 0;
+  // The buffer's bytes written by the program and not yet to the host file, held while
+  // the file is leased (see HoldLease); empty when equal.
+  std::uint64_t held_lo = 0, held_hi = 0;
 };
+
+// Writes held while a file is leased. No other program can open a leased file without
+// the kernel asking for the lease back first, so a DOS close of a leased file may leave
+// its last writes in the buffer: the handler of the kernel's call writes them to the
+// file before it lets the lease go, and the other program then reads every byte written.
+// The program's main thread changes a leased handle's buffer and its range of unwritten
+// bytes only between HoldLease, which gives it the buffer, and HeldNow, which says where
+// the buffer is and what it holds unwritten now and gives it back; and it neither moves
+// nor frees a buffer that holds unwritten bytes. (All signals from outside go to the
+// main thread, so the handler never runs beside it, only within it.)
+//
+// HoldLease is false when the lease has been asked back meanwhile: what the buffer held
+// has been written then, and the handle is not leased any more. HeldNow writes the bytes
+// itself when the lease was asked back while the buffer was held. EndLease makes sure
+// that every held byte is in the file (written again where the handler's write failed),
+// lets the kernel's lease go and frees the handle's place: the errno of a write that
+// failed, or 0.
+bool HoldLease(int lease);
+void HeldNow(int lease, const std::uint8_t* buffer, std::uint64_t start, std::uint64_t lo,
+             std::uint64_t hi);
+int EndLease(int& lease);
 
 // The largest file the kept layer leases (see kept_files.cpp).
 inline constexpr std::uint64_t kLeasedBytes = 1 << 20;
@@ -96,6 +120,20 @@ class HostFileCache {
   virtual void End() { Clear(); }
   // Lets go of a handle's lease, closes it and ends its watch; close(2)'s result.
   virtual int Release(HostHandle& h) = 0;
+  // Writes what the kept handles hold unwritten (see HoldLease) to their files; the
+  // errno of the first write that failed, or 0.
+  virtual int WriteHeld() { return 0; }
+  // The first failed write of bytes held after their DOS close (a write to the file made
+  // later on the program's behalf), or 0: no DOS close can report it any more.
+  int HeldWriteError() const { return held_error_; }
+
+ protected:
+  void NoteHeldWriteError(int e) {
+    if (held_error_ == 0) held_error_ = e;
+  }
+
+ private:
+  int held_error_ = 0;
 };
 
 // The plain layer.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_calls.h"
@@ -32,22 +33,131 @@ namespace {
 // nothing while there is none: the handler only counts, and each Dos reads its own
 // watches when the count has moved since it last looked.
 std::atomic<unsigned> g_watch_word{0};
-// The leased handles of every Dos, as the handle's number + 1 (0: a free place). The
-// kernel asks for a lease back with the same signal as the watches' word: the handler
-// counts the word first, so that a buffer trusted after the count was looked at was
-// still leased then, and then lets every lease go at once, so that the other program
-// never waits on this one.
+// The leased handles of every Dos: the handle's number + 1 (0: a free place), and the
+// bytes its buffer holds unwritten (see HoldLease). The kernel asks for a lease back with
+// the same signal as the watches' word: the handler counts the word first, so that a
+// buffer trusted after the count was looked at was still leased then, and then writes
+// what each leased buffer holds and lets every lease go at once, so that the other
+// program never waits on this one and reads every byte written.
+enum LeaseState : int {
+  kUnleased,  // the place is being taken, or has no lease on it yet
+  kLeased,    // leased, and the buffer is the handler's to write from
+  kHeld,      // the main thread is changing the buffer
+  kAsked,     // asked back while held: the main thread writes and lets go at HeldNow
+  kWriting,   // the handler is writing the held bytes
+  kGone,      // let go: the held bytes were written, or `error` says why not
+};
+struct LeaseSlot {
+  std::atomic<int> fd1{0};
+  std::atomic<int> state{kUnleased};
+  // Where the buffer is and what it holds unwritten; changed only by the main thread,
+  // and only while the place is not kLeased (the handler reads it only from kLeased on).
+  const std::uint8_t* buffer = nullptr;
+  std::uint64_t start = 0, lo = 0, hi = 0;
+  int error = 0;  // the errno of the handler's write of them, or 0
+};
 constexpr int kLeaseSlots = 16;
-std::atomic<int> g_leased[kLeaseSlots];
+LeaseSlot g_leased[kLeaseSlots];
+
+// Writes bytes [lo, hi) of a file from a buffer that holds the file from byte `start`;
+// the errno of a failure, or 0. (Called from the signal handler too.)
+int WriteHeldBytes(int fd, const std::uint8_t* buffer, std::uint64_t start, std::uint64_t lo,
+                   std::uint64_t hi) {
+  while (lo < hi) {
+    const ssize_t n = ::pwrite(fd, buffer + (lo - start), hi - lo, static_cast<off_t>(lo));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    lo += static_cast<std::uint64_t>(n);
+  }
+  return 0;
+}
+
+int WriteSlot(LeaseSlot& slot, int fd) {
+  return WriteHeldBytes(fd, slot.buffer, slot.start, slot.lo, slot.hi);
+}
+
 extern "C" void OnWatchWord(int) {
   const int saved_errno = errno;  // the code it interrupts may be about to read it
   g_watch_word.fetch_add(1, std::memory_order_release);
-  for (std::atomic<int>& slot : g_leased) {
-    const int fd = slot.load(std::memory_order_acquire) - 1;
-    if (fd >= 0) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  for (LeaseSlot& slot : g_leased) {
+    const int fd = slot.fd1.load(std::memory_order_acquire) - 1;
+    if (fd < 0) continue;
+    int state = kLeased;
+    if (slot.state.compare_exchange_strong(state, kWriting)) {
+      slot.error = WriteSlot(slot, fd);
+      ::fcntl(fd, F_SETLEASE, F_UNLCK);
+      slot.state.store(kGone, std::memory_order_release);
+    } else if (state == kHeld) {
+      // The main thread is in the middle of a change: it writes and lets go at HeldNow,
+      // a moment from now.
+      slot.state.compare_exchange_strong(state, kAsked);
+    } else if (state != kAsked) {
+      ::fcntl(fd, F_SETLEASE, F_UNLCK);  // none yet, or let go already
+    }
   }
   errno = saved_errno;
 }
+
+// The place's state once the handler is not writing in it: the handler runs within the
+// thread it interrupts, so it is only ever seen writing from another thread.
+int StateAfterWrite(LeaseSlot& slot) {
+  int state = slot.state.load(std::memory_order_acquire);
+  while (state == kWriting) {
+    std::this_thread::yield();
+    state = slot.state.load(std::memory_order_acquire);
+  }
+  return state;
+}
+
+}  // namespace
+
+bool HoldLease(int lease) {
+  if (lease < 0) return false;
+  LeaseSlot& slot = g_leased[lease];
+  int state = StateAfterWrite(slot);
+  return state == kLeased &&
+         slot.state.compare_exchange_strong(state, kHeld, std::memory_order_acquire);
+}
+
+void HeldNow(int lease, const std::uint8_t* buffer, std::uint64_t start, std::uint64_t lo,
+             std::uint64_t hi) {
+  LeaseSlot& slot = g_leased[lease];
+  slot.buffer = buffer;
+  slot.start = start;
+  slot.lo = lo;
+  slot.hi = hi;
+  int state = kHeld;
+  if (slot.state.compare_exchange_strong(state, kLeased, std::memory_order_release)) return;
+  // Asked back meanwhile (kAsked): written and let go here, as the handler would have.
+  const int fd = slot.fd1.load(std::memory_order_acquire) - 1;
+  slot.error = WriteSlot(slot, fd);
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  slot.state.store(kGone, std::memory_order_release);
+}
+
+int EndLease(int& lease) {
+  if (lease < 0) return 0;
+  LeaseSlot& slot = g_leased[lease];
+  const int fd = slot.fd1.load(std::memory_order_acquire) - 1;
+  int e = 0;
+  int state = StateAfterWrite(slot);
+  if (state == kLeased &&
+      slot.state.compare_exchange_strong(state, kHeld, std::memory_order_acquire)) {
+    e = WriteSlot(slot, fd);
+  } else if (state == kGone && slot.error != 0) {
+    e = WriteSlot(slot, fd);  // the handler's write failed: once more, to say why
+  }
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  slot.state.store(kUnleased, std::memory_order_relaxed);
+  slot.buffer = nullptr;
+  slot.lo = slot.hi = 0;
+  slot.error = 0;
+  slot.fd1.store(0, std::memory_order_release);
+  lease = -1;
+  return e;
+}
+
+namespace {
 
 bool SignalOnWord(int fd) {
   static const bool handled = [] {
@@ -78,6 +188,7 @@ class KeptFiles final : public HostFileCache {
     watch_failed_ = false;  // a later start may watch again
   }
   int Release(HostHandle& h) override;
+  int WriteHeld() override;
 
  private:
   static constexpr std::size_t kKeptFiles = 4;
@@ -87,7 +198,6 @@ class KeptFiles final : public HostFileCache {
   // kernel asks for it back (the other program then goes on), and the buffer is no longer
   // trusted. Leases come with watches: where none can be had, nothing is leased.
   void Lease(KeptFile& f);
-  static void Unlease(int& lease);
   // The kernel's word on the kept files: a watch on each kept file (its names, links,
   // mode, owner) and on its folder (moved or removed), so that a reused handle needs
   // no look at its path. Watches go with the handle while the file is open again, and
@@ -157,7 +267,7 @@ void KeptFiles::Clear() {
 
 int KeptFiles::Release(HostHandle& h) {
   if (h.fd < 0) return 0;
-  Unlease(h.lease);
+  if (const int e = EndLease(h.lease)) NoteHeldWriteError(e);
   const int r = ::close(h.fd);
   h.fd = -1;
   Unwatch(h.watch);
@@ -185,7 +295,8 @@ void KeptFiles::Keep(KeptFile f) {
   // The buffer's bytes stay the file's while the lease has held since they were read;
   // a lease asked back (or none yet) is taken anew, and the buffer then starts empty.
   if (f.h.lease < 0 || g_watch_word.load(std::memory_order_acquire) != f.h.lease_word) {
-    Unlease(f.h.lease);
+    if (const int e = EndLease(f.h.lease)) NoteHeldWriteError(e);
+    f.held_lo = f.held_hi = 0;
     if (f.h.watch >= 0 && f.h.reaches <= kLeasedBytes) Lease(f);
     f.buffer.clear();
   }
@@ -196,21 +307,43 @@ void KeptFiles::Lease(KeptFile& f) {
   if (watch_fd_ < 0) return;  // the signal that asks for it back has no handler yet
   int slot = 0;
   for (int expected = 0; slot < kLeaseSlots; ++slot, expected = 0)
-    if (g_leased[slot].compare_exchange_strong(expected, f.h.fd + 1)) break;
+    if (g_leased[slot].fd1.compare_exchange_strong(expected, f.h.fd + 1)) break;
   if (slot == kLeaseSlots) return;
-  // Counted before the lease is taken: a lease asked back at once moves the count.
+  LeaseSlot& place = g_leased[slot];
+  place.buffer = nullptr;
+  place.lo = place.hi = 0;
+  place.error = 0;
+  // Counted before the lease is taken: a lease asked back at once moves the count. The
+  // place counts as leased first, so that a lease asked back at once is let go as gone,
+  // and nothing is ever held on it.
   f.h.lease_word = g_watch_word.load(std::memory_order_acquire);
+  place.state.store(kLeased, std::memory_order_release);
   if (::fcntl(f.h.fd, F_SETLEASE, f.writable ? F_WRLCK : F_RDLCK) != 0) {
-    g_leased[slot].store(0, std::memory_order_release);
+    place.state.store(kUnleased, std::memory_order_relaxed);
+    place.fd1.store(0, std::memory_order_release);
     return;
   }
   f.h.lease = slot;
 }
 
-void KeptFiles::Unlease(int& lease) {
-  if (lease < 0) return;
-  g_leased[lease].store(0, std::memory_order_release);
-  lease = -1;
+int KeptFiles::WriteHeld() {
+  int first = 0;
+  for (KeptFile& k : kept_) {
+    if (k.held_hi <= k.held_lo) continue;
+    int e = 0;
+    if (HoldLease(k.h.lease)) {
+      e = WriteHeldBytes(k.h.fd, k.buffer.data(), k.buffer_start, k.held_lo, k.held_hi);
+      HeldNow(k.h.lease, k.buffer.data(), k.buffer_start, 0, 0);
+    } else {
+      e = EndLease(k.h.lease);  // asked back: written then, or once more now
+    }
+    k.held_lo = k.held_hi = 0;
+    if (e != 0) {
+      NoteHeldWriteError(e);
+      if (first == 0) first = e;
+    }
+  }
+  return first;
 }
 
 bool KeptFiles::Take(std::string_view name, bool writable, KeptFile* out, struct stat* st) {

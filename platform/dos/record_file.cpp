@@ -64,6 +64,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
   bool keepable = false;     // opened under the name as spelt
   bool buffer_true = false;  // a kept handle's buffer holds the file's bytes
   std::uint64_t buffer_start = 0;
+  std::uint64_t held_lo = 0, held_hi = 0;  // and these of them unwritten
   if (create) {
     dos_.CloseKeptFiles();
     // A file is created anew, never truncated in place: an existing file (or a link
@@ -112,10 +113,19 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
       h = std::move(kept.h);
       keepable = true;
       // Its room, so that a file opened for every record costs no allocation; and while
-      // the file has been leased since, its bytes.
+      // the file has been leased since, its bytes, with what they hold unwritten.
       buf_.swap(kept.buffer);
-      buffer_true = !buf_.empty() && KernelWordCount() == h.lease_word;
       buffer_start = kept.buffer_start;
+      if (h.lease >= 0 && KernelWordCount() == h.lease_word) {
+        buffer_true = !buf_.empty();
+        held_lo = kept.held_lo;
+        held_hi = kept.held_hi;
+      } else if (const int e = EndLease(h.lease); e != 0) {
+        // Asked back since its close, and what it held could not be written.
+        buf_.clear();
+        dos_.Release(h);
+        return dos_.Fail(DosErrorOf(e, true));
+      }
     } else if (auto spelt = dos_.SpeltPath(name_)) {
       fd = open_at(*spelt);
       h.path = *spelt;
@@ -166,11 +176,14 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
   h_.reaches = size_known_ ? size_ : reaches;
   if (buffer_true) {
     buf_start_ = buffer_start;
+    dirty_lo_ = held_lo;
+    dirty_hi_ = held_hi;
+    size_ = std::max(size_, dirty_hi_);  // written past the host file's end, and held
   } else {
     buf_.clear();
     buf_start_ = 0;
+    dirty_lo_ = dirty_hi_ = 0;
   }
-  dirty_lo_ = dirty_hi_ = 0;
   read_ahead_ = kBufferBytes;
   sought_away_ = false;
   dos_.open_files_.push_back(this);
@@ -184,6 +197,14 @@ void RecordFile::ResetOnlyReading(std::uint16_t record_size) {
 void RecordFile::Rewrite(std::uint16_t record_size) { Open(true, record_size); }
 
 bool RecordFile::FlushBuffer() {
+  if (dirty_hi_ <= dirty_lo_) return true;
+  if (!HoldLeasedBuffer()) return WriteDirty();
+  const bool ok = WriteDirty();
+  GiveBackLeasedBuffer();
+  return ok;
+}
+
+bool RecordFile::WriteDirty() {
   if (dirty_hi_ <= dirty_lo_) return true;
   const std::uint8_t* p = buf_.data() + (dirty_lo_ - buf_start_);
   std::uint64_t off = dirty_lo_, left = dirty_hi_ - dirty_lo_;
@@ -201,6 +222,24 @@ bool RecordFile::FlushBuffer() {
   }
   h_.reaches = std::max(h_.reaches, off);
   return true;
+}
+
+void RecordFile::GiveBackLeasedBuffer() {
+  // Only where writes are held does the handler write what a file still open has
+  // written; otherwise that reaches the file at the DOS close, as without a lease.
+  if (dos_.HoldsLeasedWrites())
+    HeldNow(h_.lease, buf_.data(), buf_start_, dirty_lo_, dirty_hi_);
+  else
+    HeldNow(h_.lease, buf_.data(), buf_start_, 0, 0);
+}
+
+bool RecordFile::HoldLeasedBuffer() {
+  if (h_.lease < 0) return false;
+  if (HoldLease(h_.lease)) return true;
+  // Asked back since: what the buffer held unwritten was written then (where that
+  // failed, its bytes are still in the dirty range, written again by the caller).
+  EndLease(h_.lease);
+  return false;
 }
 
 std::uint64_t RecordFile::Size() {
@@ -285,13 +324,20 @@ void RecordFile::Write(const void* record) {
     dos_.Changed("write", h_.path);
   }
   std::uint64_t rs = record_size_;
+  const bool held = HoldLeasedBuffer();
   // (A leased file read whole is written within its buffer.)
   bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
               pos_ + rs <= buf_start_ + std::max({kBufferBytes, rs, buf_.size()});
   if (!fits) {
-    if (!FlushBuffer()) return;
-    buf_.clear();
-    buf_start_ = pos_;
+    const bool written = WriteDirty();
+    if (written) {
+      buf_.clear();
+      buf_start_ = pos_;
+    }
+    if (!written) {
+      if (held) GiveBackLeasedBuffer();
+      return;
+    }
   }
   std::uint64_t at = pos_ - buf_start_;
   if (buf_.size() < at + rs) buf_.resize(at + rs);
@@ -303,6 +349,7 @@ void RecordFile::Write(const void* record) {
     dirty_lo_ = std::min(dirty_lo_, pos_);
     dirty_hi_ = std::max(dirty_hi_, pos_ + rs);
   }
+  if (held) GiveBackLeasedBuffer();
   pos_ += rs;
   size_ = std::max(size_, pos_);
 }
@@ -325,10 +372,12 @@ std::int32_t RecordFile::FileSize() {
 }
 
 long RecordFile::ReadForSize(std::int32_t record) {
-  if (size_known_ || dos_.pending_ != 0 || h_.fd < 0 || record < 0 || dirty_hi_ > dirty_lo_)
-    return -1;
+  if (size_known_ || dos_.pending_ != 0 || h_.fd < 0 || record < 0) return -1;
+  // A record in the buffer (written there or not) is in the file as the program sees it;
+  // only another is read, where nothing written waits in the buffer.
   const std::uint64_t at = static_cast<std::uint64_t>(record) * record_size_;
   if (Holds(at)) return static_cast<long>(record_size_);
+  if (dirty_hi_ > dirty_lo_) return -1;
   if (ReadWhole()) {
     sought_away_ = false;
     return static_cast<long>(
@@ -414,14 +463,23 @@ bool RecordFile::Eof() {
 void RecordFile::Close() {
   if (!dos_.Begin(DosOp::kClose, name_)) return;
   if (h_.fd < 0) return dos_.Fail({doserr::kFileNotOpen});
-  const bool ok = FlushBuffer();
-  std::erase(dos_.open_files_, this);
   // A program cannot be started while a handle is open on it for writing: the handle of
   // a file that may be a program (an archive on the distribution disks) is kept only
   // when it was opened for reading.
-  if (ok && keepable_ && (read_only_ || (h_.id.mode & 0111) == 0)) {
-    dos_.Keep({name_, std::move(h_), !read_only_, std::move(buf_), buf_start_});
+  const bool keep = keepable_ && (read_only_ || (h_.id.mode & 0111) == 0);
+  // A leased file kept may go on holding what was written (see HoldLease), where the
+  // program's file layer allows it; otherwise the host file has every record now.
+  bool ok = true;
+  if (keep && dos_.HoldsLeasedWrites() && HoldLeasedBuffer())
+    GiveBackLeasedBuffer();
+  else
+    ok = FlushBuffer();
+  std::erase(dos_.open_files_, this);
+  if (ok && keep) {
+    dos_.Keep(
+        {name_, std::move(h_), !read_only_, std::move(buf_), buf_start_, dirty_lo_, dirty_hi_});
     buf_ = {};
+    dirty_lo_ = dirty_hi_ = 0;
     return;
   }
   buf_.clear();

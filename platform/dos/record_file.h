@@ -37,7 +37,10 @@ namespace orv {
 // file that the kernel has leased to the program (no other program can open or shorten
 // it without the kernel asking for it back first) is read whole once and then read from
 // memory while the lease holds. Every write reaches the host file at the DOS close at the
-// latest, as without a kept handle. Only files
+// latest, as without a kept handle, except where the program lets a leased file hold its
+// writes (Dos::SetHoldLeasedWrites): they then reach it before anything else can see the
+// file (another program's open, an open of this one's beside the file layer, the flush
+// of the written files, the kept handle closed, the end of the program). Only files
 // opened under their name as spelt, and not through a link, are kept, and a file with
 // execute rights only when it was opened for reading (no program can be started while
 // a handle is open on it for writing).
@@ -85,7 +88,13 @@ class RecordFile {
   friend class Dos;
   void Open(bool create, std::uint16_t record_size, bool read_only = false,
             bool only_reading = false);
+  // Writes the buffer's dirty range to the host file (WriteDirty), taking a leased
+  // buffer from the handler that may write it meanwhile (HoldLeasedBuffer: true when it
+  // is held, and GiveBackLeasedBuffer must then give it back).
   bool FlushBuffer();
+  bool WriteDirty();
+  bool HoldLeasedBuffer();
+  void GiveBackLeasedBuffer();
   void Release();
   // Before the first write to a file that has other names as well (an old file whose
   // backup is a link to it): the file is copied under its own name and the copy is

@@ -41,8 +41,10 @@ void WrittenFiles::Done(std::string_view op, const fs::path& p, const fs::path& 
   if (op != "write") last_written_.clear();
 }
 
-int WrittenFiles::Sync(const Dos& dos) {
+int WrittenFiles::Sync(Dos& dos) {
   last_due_ = false;  // (it stays due below if it cannot be flushed)
+  // What a DOS close left held in a leased file's buffer goes to the file first.
+  const int held = dos.WriteHeldBytes();
   std::vector<fs::path> due;
   for (const fs::path& p : written_) {
     if (!unsynced_.count(p)) continue;  // flushed since it last changed
@@ -58,7 +60,7 @@ int WrittenFiles::Sync(const Dos& dos) {
   } else {
     InParallel(due.size(), flush, ThreadsForFlushes(due.size()));
   }
-  int first = 0;
+  int first = held;
   for (std::size_t i = 0; i < due.size(); ++i) {
     if (errors[i] != 0) {
       if (first == 0) first = errors[i];

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -544,6 +546,122 @@ TEST(KeptHandles, AnotherProgramOpeningALeasedFileGoesOnAtOnce) {
     EXPECT_EQ(dos.IoResult(), 0) << round;
     d.Write("ACME.PRA", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
   }
+}
+
+// Whether the kernel leases a file in `dir` to this process (not on every file system).
+bool LeasesHere(const std::filesystem::path& dir) {
+  const std::filesystem::path probe = dir / "lease.probe";
+  const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool leased = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+  ::close(fd);
+  std::filesystem::remove(probe);
+  return leased;
+}
+
+// One 4-byte record written at `record` and the file closed under DOS.
+void WriteRecord(Dos& dos, const std::string& name, std::int32_t record, std::uint8_t byte) {
+  RecordFile f(dos);
+  f.Assign(name);
+  f.Reset(4);
+  f.Seek(record);
+  f.Write(Bytes(4, byte).data());
+  f.Close();
+}
+
+// Where the program allows it, a DOS close of a leased file leaves what was written in
+// the buffer; every way anything else can come to the file gets it there first: another
+// program's open (which does not wait), an open of this program's own beside the file
+// layer, a flush of the written files, the kept handles closed, the end of the program.
+// A record added at the end shows whether it is there without opening the file.
+TEST(KeptHandles, WritesHeldInALeasedFileReachTheFileBeforeAnythingElseSeesIt) {
+  struct Case {
+    const char* way;
+    std::function<void(Dos&, const std::filesystem::path&)> reach;
+  };
+  const std::vector<Case> cases = {
+      {"another program reads it",
+       [](Dos&, const std::filesystem::path& p) {
+         const std::string cmd = "timeout 20 cat " + p.string() + " > /dev/null";
+         ASSERT_EQ(std::system(cmd.c_str()), 0);
+       }},
+      {"this program reads it past the file layer",
+       [](Dos&, const std::filesystem::path& p) {
+         std::ifstream in(p, std::ios::binary);
+         EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}),
+                   (Bytes{1, 1, 1, 1, 2, 2, 2, 2, 7, 7, 7, 7}));
+       }},
+      {"the written files are flushed",
+       [](Dos& dos, const std::filesystem::path&) { EXPECT_EQ(dos.WriteHeldBytes(), 0); }},
+      {"the kept handles are closed",
+       [](Dos& dos, const std::filesystem::path&) { dos.CloseKeptFiles(); }},
+      {"the program ends", [](Dos& dos, const std::filesystem::path&) { dos.CloseAll(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    ScratchDir d;
+    if (!LeasesHere(d.path())) GTEST_SKIP() << "no leases on this file system";
+    d.Write("ACME.PRA", Bytes{1, 1, 1, 1, 2, 2, 2, 2});
+    const std::filesystem::path pra = d / "ACME.PRA";
+    Dos dos(DriveMap{}, d.path());
+    dos.SetHoldLeasedWrites(true);
+    // Leased from its first DOS close on, and read whole at the next open.
+    ASSERT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
+    ASSERT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
+    WriteRecord(dos, "ACME.PRA", 2, 7);
+    ASSERT_EQ(dos.IoResult(), 0);
+    const bool held = std::filesystem::file_size(pra) == 8;
+    EXPECT_EQ(held, dos.KeepsFiles());  // the plain layer writes at the close
+    // The program itself reads what it wrote.
+    {
+      RecordFile f(dos);
+      f.Assign("ACME.PRA");
+      f.Reset(4);
+      EXPECT_EQ(f.FileSize(), 3);
+      f.Seek(2);
+      Bytes r(4);
+      f.Read(r.data());
+      EXPECT_EQ(r, Bytes(4, 7));
+      f.Close();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    c.reach(dos, pra);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(d.Read("ACME.PRA"), (Bytes{1, 1, 1, 1, 2, 2, 2, 2, 7, 7, 7, 7}));
+    EXPECT_EQ(dos.IoResult(), 0);
+  }
+}
+
+// A held write that fails when it is made at last (here past the file-size limit) is
+// no DOS close's result any more: it is the next file operation's, and the flush of the
+// written files says it too.
+TEST(KeptHandles, AHeldWriteThatFailsLaterIsSaid) {
+  ScratchDir d;
+  if (!LeasesHere(d.path())) GTEST_SKIP() << "no leases on this file system";
+  d.Write("ACME.PRA", Bytes{1, 1, 1, 1, 2, 2, 2, 2});
+  Dos dos(DriveMap{}, d.path());
+  if (!dos.KeepsFiles()) GTEST_SKIP() << "the plain layer holds nothing";
+  dos.SetHoldLeasedWrites(true);
+  ReadFirst(dos, "ACME.PRA");
+  ReadFirst(dos, "ACME.PRA");
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  WriteRecord(dos, "ACME.PRA", 2, 7);
+  EXPECT_EQ(dos.IoResult(), 0);  // held: nothing written yet
+  EXPECT_EQ(dos.WriteHeldBytes(), EFBIG);
+  EXPECT_EQ(std::filesystem::file_size(d / "ACME.PRA"), 8u);
+  ReadFirst(dos, "ACME.PRA");
+  EXPECT_EQ(dos.IoResult(), DosErrorOf(EFBIG, true).code);
+  // Said once as a result, and at every flush.
+  EXPECT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
+  EXPECT_EQ(dos.IoResult(), 0);
+  EXPECT_EQ(dos.WriteHeldBytes(), EFBIG);
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, ignored);
 }
 
 // When the kernel's word on the kept files overflows its queue and is lost, nothing
