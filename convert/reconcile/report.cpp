@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "convert/reconcile/form_text.h"
 #include "convert/reconcile/json_out.h"
 #include "platform/dos/host_files.h"
+#include "platform/in_parallel.h"
 #include "platform/screen/cp437.h"
 
 namespace orv::reconcile {
@@ -745,24 +747,45 @@ int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
                 const ReportFiles& how) {
   // Each form goes to its file a piece at a time as it is made: the run holds no more
   // than a piece of any of them.
-  if (const int err = WriteForm(dir / kReportText, how, [&](FormSink sink) {
-        FormStreamBuf buffer(std::move(sink));
-        std::ostream out(&buffer);
-        PrintText(result, out);
-        return buffer.Finish();
-      }))
-    return err;
-  if (const int err = WriteForm(dir / kReportJson, how, [&](FormSink sink) {
-        FormText form(std::move(sink));
-        MakeJson(result, form);
-        return form.Finish();
-      }))
-    return err;
-  return WriteForm(dir / kReportHtml, how, [&](FormSink sink) {
-    FormText form(std::move(sink));
-    MakeHtml(result, form);
-    return form.Finish();
-  });
+  const std::function<int()> forms[] = {
+      [&] {
+        return WriteForm(dir / kReportText, how, [&](FormSink sink) {
+          FormStreamBuf buffer(std::move(sink));
+          std::ostream out(&buffer);
+          PrintText(result, out);
+          return buffer.Finish();
+        });
+      },
+      [&] {
+        return WriteForm(dir / kReportJson, how, [&](FormSink sink) {
+          FormText form(std::move(sink));
+          MakeJson(result, form);
+          return form.Finish();
+        });
+      },
+      [&] {
+        return WriteForm(dir / kReportHtml, how, [&](FormSink sink) {
+          FormText form(std::move(sink));
+          MakeHtml(result, form);
+          return form.Finish();
+        });
+      },
+  };
+  constexpr std::size_t kForms = std::size(forms);
+  // One after the other (in the order a trace notes), up to the first that fails; or the
+  // three at once: each only reads the result, and the making and the flush of the
+  // larger two take about as long as each other.
+  int errors[kForms] = {};
+  if (how.trace || !how.at_once) {
+    for (std::size_t i = 0; i < kForms; ++i)
+      if ((errors[i] = forms[i]()) != 0) return errors[i];
+    return 0;
+  }
+  InParallel(
+      kForms, [&](std::size_t i) { errors[i] = forms[i](); }, kForms);
+  for (const int e : errors)
+    if (e != 0) return e;
+  return 0;
 }
 
 std::string SummaryLine(const ReconcileResult& result, const std::filesystem::path& report) {

@@ -55,9 +55,13 @@ int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 // How the report's files are written: the trace of the host's steps, and whether each
 // file is flushed to the disk before it is renamed into place (the folder is left to the
 // caller, which flushes it once for all of them).
+// With `at_once` (and no trace) the three forms are made at the same time, each on a
+// thread of its own: for a large set's report, where that saves more than the threads
+// cost.
 struct ReportFiles {
   HostTrace* trace = nullptr;
   bool flush = false;
+  bool at_once = false;
 };
 
 // Writes the report as `report.txt`, `report.json` and `report.html` into `dir`; 0, or

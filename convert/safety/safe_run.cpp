@@ -661,7 +661,9 @@ bool SafeRun::Reconcile() {
   const reconcile::ReconcileResult result =
       reconcile::Assemble(old_side_->Take(), std::move(after), proven_ahead_.get());
   // The backup folder is flushed once, with the state written after the report.
-  const int e = reconcile::WriteReport(result, backup_, {.trace = m.dos.trace, .flush = true});
+  const int e = reconcile::WriteReport(
+      result, backup_,
+      {.trace = m.dos.trace, .flush = true, .at_once = set_bytes_ >= kBytesAThread});
   const fs::path report = backup_ / reconcile::kReportText;
   const fs::path shown = report.lexically_relative(set_dir_);
   if (e != 0) {

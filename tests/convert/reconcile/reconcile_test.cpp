@@ -470,6 +470,13 @@ TEST(ReconcileReport, BothFormsAndTheSummaryLine) {
     EXPECT_EQ(dir.Files().size(), static_cast<std::size_t>((step - 1) / 2)) << step;
   }
   EXPECT_NE(reconcile::WriteReport(r, backup / "no such folder"), 0);
+
+  // Made at the same time, the forms are the same bytes; a failure is still the result.
+  ScratchDir at_once;
+  ASSERT_EQ(reconcile::WriteReport(r, at_once.path(), {.at_once = true}), 0);
+  for (const char* form : {"report.txt", "report.json", "report.html"})
+    EXPECT_EQ(at_once.Read(form), backup.Read(form)) << form;
+  EXPECT_NE(reconcile::WriteReport(r, backup / "no such folder", {.at_once = true}), 0);
 }
 
 // A set whose rules change no total: the plain line.
