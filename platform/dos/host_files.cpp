@@ -10,10 +10,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
+
+#include "platform/in_parallel.h"
 
 namespace orv {
 
@@ -177,7 +185,6 @@ class Digest {
   sha256_ctx ctx_;
 };
 
-// Reads the whole of an open file from its start into the digest; 0 or the errno.
 // Room for copying or hashing a file a piece at a time: 256 KB a thread, taken once and
 // kept (never cleared: every byte used is read into it first).
 struct Buffer {
@@ -189,6 +196,7 @@ struct Buffer {
   std::size_t size() const { return kBytes; }
 };
 
+// Reads the whole of an open file from its start into the digest; 0 or the errno.
 int DigestOf(int fd, Digest& d, std::uint64_t* total) {
   Buffer buf;
   *total = 0;
@@ -219,6 +227,112 @@ int CopyDigesting(int in, int out, Digest& d, std::uint64_t* total) {
   }
 }
 
+// The same for a large file, in two threads: each piece read and hashed here is written
+// by another meanwhile, since writing a piece takes about as long as reading and hashing
+// it; and the copy is handed to the kernel to write out as it grows, so that a flush of
+// it has little left to wait for. Each piece is written as it was hashed: it is not read
+// into again before its write is done. Without a thread to be had, CopyDigesting.
+int CopyDigestingLarge(int in, int out, Digest& d, std::uint64_t* total) {
+  constexpr std::size_t kPiece = 1 << 20;
+  constexpr int kPieces = 4;
+  constexpr std::uint64_t kWriteOutEvery = 8 << 20;
+  std::unique_ptr<char[]> room;
+  try {
+    room.reset(new char[kPiece * kPieces]);
+  } catch (const std::bad_alloc&) {
+    return CopyDigesting(in, out, d, total);
+  }
+  struct Written {
+    std::size_t piece;
+    std::size_t bytes;
+    std::uint64_t at;
+  };
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<Written> due;               // with mu: read and hashed, to be written
+  std::vector<std::size_t> free_pieces;  // with mu
+  for (std::size_t i = 0; i < kPieces; ++i) free_pieces.push_back(i);
+  bool read_all = false;  // with mu
+  int write_error = 0;    // with mu
+  const auto write = [&] {
+    std::uint64_t written_out = 0;  // handed to the kernel to write out up to here
+    for (;;) {
+      Written w;
+      {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return !due.empty() || read_all || write_error != 0; });
+        if (due.empty() || write_error != 0) return;
+        w = due.front();
+        due.pop_front();
+      }
+      const char* p = room.get() + w.piece * kPiece;
+      int e = 0;
+      for (std::size_t done = 0; done < w.bytes && e == 0;) {
+        const ssize_t n = ::pwrite(out, p + done, w.bytes - done, static_cast<off_t>(w.at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) e = n < 0 ? errno : EIO;
+        if (n > 0) done += static_cast<std::size_t>(n);
+      }
+      const std::uint64_t end = w.at + w.bytes;
+      if (e == 0 && end - written_out >= kWriteOutEvery) {
+        ::sync_file_range(out, static_cast<off_t>(written_out),
+                          static_cast<off_t>(end - written_out), SYNC_FILE_RANGE_WRITE);
+        written_out = end;
+      }
+      {
+        const std::lock_guard lock(mu);
+        if (e != 0) write_error = e;
+        free_pieces.push_back(w.piece);
+      }
+      cv.notify_all();
+    }
+  };
+  std::thread writer;
+  try {
+    const host::OutsideSignalsBlocked blocked;
+    writer = std::thread(write);
+  } catch (const std::system_error&) {
+    return CopyDigesting(in, out, d, total);
+  }
+  int read_error = 0;
+  *total = 0;
+  for (;;) {
+    std::size_t piece = 0;
+    {
+      std::unique_lock lock(mu);
+      cv.wait(lock, [&] { return !free_pieces.empty() || write_error != 0; });
+      if (write_error != 0) break;
+      piece = free_pieces.back();
+      free_pieces.pop_back();
+    }
+    char* p = room.get() + piece * kPiece;
+    std::size_t got = 0;
+    while (got < kPiece) {
+      const ssize_t n = ::read(in, p + got, kPiece - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read_error = errno;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got > 0) d.Add(p, got);
+    {
+      const std::lock_guard lock(mu);
+      if (got > 0) due.push_back({piece, got, *total});
+      if (got < kPiece || read_error != 0) read_all = true;
+    }
+    cv.notify_all();
+    *total += got;
+    if (got < kPiece || read_error != 0) break;
+  }
+  {
+    const std::lock_guard lock(mu);
+    read_all = true;
+  }
+  cv.notify_all();
+  writer.join();
+  return read_error != 0 ? read_error : write_error;
+}
+
 }  // namespace
 
 int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::string* sha256,
@@ -243,6 +357,8 @@ int CopyFile(const fs::path& from, const fs::path& to, HostTrace* trace, std::st
     Digest d;
     if (::ioctl(out.fd, FICLONE, in.fd) == 0)
       e = DigestOf(out.fd, d, &copied);
+    else if (static_cast<std::uint64_t>(st.st_size) >= kBytesAThread)
+      e = CopyDigestingLarge(in.fd, out.fd, d, &copied);
     else
       e = CopyDigesting(in.fd, out.fd, d, &copied);
     if (e == 0) *sha256 = d.Hex();

@@ -2,9 +2,11 @@
 // appends that reach the disk and never go through a link, a folder's lock, a file read
 // whole up to a bound.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -134,24 +136,50 @@ TEST(HostFiles, UniqueNamesAreNewEachTime) {
   EXPECT_EQ(error, ENOENT);
 }
 
-// The SHA-256 of the backup's manifest: known values, and a file longer than the piece it
-// is read in, hashed from the file, from its bytes and while copying it, all alike.
+// The SHA-256 of the backup's manifest: known values, and files longer than the piece
+// they are read in (a large one copied by two threads, its size no whole number of
+// pieces, and one of exactly four pieces), hashed from the file, from its bytes and while
+// copying it, all alike.
 TEST(HostFiles, Sha256OfBytesFilesAndCopies) {
   EXPECT_EQ(Sha256Of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(Sha256Of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  for (const std::size_t at_least : {600u << 10, (5u << 20) + 12345, 4u << 20}) {
+    SCOPED_TRACE(at_least);
+    ScratchDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < at_least; ++i) bytes += std::to_string(i * 7919) + ' ';
+    bytes.resize(at_least);
+    std::ofstream(dir / "big", std::ios::binary) << bytes;
+    std::uint64_t size = 0;
+    int err = -1;
+    EXPECT_EQ(Sha256OfFile(dir / "big", &size, &err), Sha256Of(bytes));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(size, bytes.size());
+    std::string copied;
+    ASSERT_EQ(CopyFile(dir / "big", dir / "copy", nullptr, &copied), 0);
+    EXPECT_EQ(copied, Sha256Of(bytes));
+    EXPECT_EQ(Contents(dir / "copy"), bytes);
+  }
+}
+
+// A large copy whose writes fail part of the way (past the file-size limit) fails as a
+// whole: the error, and no copy left.
+TEST(HostFiles, ALargeCopyThatCannotBeWrittenLeavesNothing) {
   ScratchDir dir;
-  std::string bytes;
-  for (int i = 0; bytes.size() < (600u << 10); ++i) bytes += std::to_string(i * 7919) + ' ';
+  const std::string bytes((6u << 20) + 7, 'x');
   std::ofstream(dir / "big", std::ios::binary) << bytes;
-  std::uint64_t size = 0;
-  int err = -1;
-  EXPECT_EQ(Sha256OfFile(dir / "big", &size, &err), Sha256Of(bytes));
-  EXPECT_EQ(err, 0);
-  EXPECT_EQ(size, bytes.size());
-  std::string copied;
-  ASSERT_EQ(CopyFile(dir / "big", dir / "copy", nullptr, &copied), 0);
-  EXPECT_EQ(copied, Sha256Of(bytes));
-  EXPECT_EQ(Contents(dir / "copy"), bytes);
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 2u << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string sha;
+  const int e = CopyFile(dir / "big", dir / "copy", nullptr, &sha);
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, ignored);
+  EXPECT_EQ(e, EFBIG);
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy"));
 }
 
 // A file made a piece at a time is under its name only when kept whole; dropped
