@@ -183,6 +183,7 @@ class Dos {
   using KeptFile = orv::KeptFile;
   static constexpr std::uint64_t kLeasedBytes = orv::kLeasedBytes;
   int Release(HostHandle& h) { return files_->Release(h); }
+  int Unlease(HostHandle& h) { return files_->Unlease(h); }
   void Keep(KeptFile f) { files_->Keep(std::move(f)); }
   bool TakeKept(std::string_view name, bool writable, KeptFile* out, struct stat* st) {
     return files_->Take(name, writable, out, st);

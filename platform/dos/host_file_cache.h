@@ -123,6 +123,13 @@ class HostFileCache {
   // Writes what the kept handles hold unwritten (see HoldLease) to their files; the
   // errno of the first write that failed, or 0.
   virtual int WriteHeld() { return 0; }
+  // Lets go of a handle's lease (EndLease) and keeps a failed write of what it held as
+  // the HeldWriteError; the errno, or 0.
+  int Unlease(HostHandle& h) {
+    const int e = EndLease(h.lease);
+    if (e != 0) NoteHeldWriteError(e);
+    return e;
+  }
   // The first failed write of bytes held after their DOS close (a write to the file made
   // later on the program's behalf), or 0: no DOS close can report it any more.
   int HeldWriteError() const { return held_error_; }

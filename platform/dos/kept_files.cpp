@@ -267,7 +267,7 @@ void KeptFiles::Clear() {
 
 int KeptFiles::Release(HostHandle& h) {
   if (h.fd < 0) return 0;
-  if (const int e = EndLease(h.lease)) NoteHeldWriteError(e);
+  Unlease(h);
   const int r = ::close(h.fd);
   h.fd = -1;
   Unwatch(h.watch);
@@ -295,7 +295,7 @@ void KeptFiles::Keep(KeptFile f) {
   // The buffer's bytes stay the file's while the lease has held since they were read;
   // a lease asked back (or none yet) is taken anew, and the buffer then starts empty.
   if (f.h.lease < 0 || g_watch_word.load(std::memory_order_acquire) != f.h.lease_word) {
-    if (const int e = EndLease(f.h.lease)) NoteHeldWriteError(e);
+    Unlease(f.h);
     f.held_lo = f.held_hi = 0;
     if (f.h.watch >= 0 && f.h.reaches <= kLeasedBytes) Lease(f);
     f.buffer.clear();
@@ -335,13 +335,11 @@ int KeptFiles::WriteHeld() {
       e = WriteHeldBytes(k.h.fd, k.buffer.data(), k.buffer_start, k.held_lo, k.held_hi);
       HeldNow(k.h.lease, k.buffer.data(), k.buffer_start, 0, 0);
     } else {
-      e = EndLease(k.h.lease);  // asked back: written then, or once more now
+      e = Unlease(k.h);  // asked back: written then, or once more now
     }
     k.held_lo = k.held_hi = 0;
-    if (e != 0) {
-      NoteHeldWriteError(e);
-      if (first == 0) first = e;
-    }
+    if (e != 0) NoteHeldWriteError(e);
+    if (first == 0) first = e;
   }
   return first;
 }

@@ -120,7 +120,7 @@ void RecordFile::Open(bool create, std::uint16_t record_size, bool read_only, bo
         buffer_true = !buf_.empty();
         held_lo = kept.held_lo;
         held_hi = kept.held_hi;
-      } else if (const int e = EndLease(h.lease); e != 0) {
+      } else if (const int e = dos_.Unlease(h); e != 0) {
         // Asked back since its close, and what it held could not be written.
         buf_.clear();
         dos_.Release(h);
