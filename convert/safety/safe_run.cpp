@@ -350,6 +350,9 @@ void SafeRun::Backed(const Manifest& manifest) {
   // end: a leased file's writes may wait in its buffer until another program, a flush
   // or the end asks for them (the employee file, written back for every pay).
   run_.m.dos.SetHoldLeasedWrites(true);
+  // A large set's new files are written by the file layer's thread a window at a time
+  // while the converters fill the next; a small set's are too small to pay for it.
+  run_.m.dos.SetWriteBehind(set_bytes_ >= kBytesAThread);
 }
 
 bool SafeRun::OnChange(const fs::path& p) {

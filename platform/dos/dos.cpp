@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/dos/host_calls.h"
+#include "platform/dos/write_behind.h"
 #include "platform/stop_signal.h"
 
 namespace orv {
@@ -367,9 +368,15 @@ std::int32_t Dos::DiskFree(char drive) const {
                                                             : static_cast<std::int32_t>(bytes);
 }
 
+WriteBehind& Dos::Behind() {
+  if (!write_behind_) write_behind_ = std::make_unique<WriteBehind>();
+  return *write_behind_;
+}
+
 void Dos::CloseAll() {
   const std::vector<RecordFile*> files = open_files_;
   for (RecordFile* f : files) f->Release();
+  if (write_behind_) write_behind_->End();
   files_->End();
 }
 

@@ -30,6 +30,7 @@
 namespace orv {
 
 class RecordFile;
+class WriteBehind;
 
 // A planned failure of a file operation, for tests of the error paths.
 struct Fault {
@@ -170,6 +171,12 @@ class Dos {
   // conversion, whose journal puts back any file changed by a run that did not end.
   void SetHoldLeasedWrites(bool hold) { hold_leased_writes_ = hold; }
   bool HoldsLeasedWrites() const { return hold_leased_writes_; }
+  // Whether a record file's full window of writes, as a file grows, is written by the
+  // file layer's writing thread while the program fills the next (see WriteBehind);
+  // every write is in the host file at the DOS close as before. Off unless the program
+  // says otherwise: the conversion of a large set.
+  void SetWriteBehind(bool on) { write_behind_on_ = on; }
+  bool WritesBehind() const { return write_behind_on_; }
   // Writes what the kept handles hold unwritten to their files; the errno of a failed
   // write, or 0. A write held after its DOS close that failed at any time is said here
   // and as the result of the next file operation.
@@ -228,6 +235,9 @@ class Dos {
   bool hold_leased_writes_ = false;
   bool held_error_told_ = false;          // the failed held write has been a result already
   std::unique_ptr<HostFileCache> files_;  // the kept layer or the plain one
+  bool write_behind_on_ = false;
+  std::unique_ptr<WriteBehind> write_behind_;  // made when first needed
+  WriteBehind& Behind();
 };
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos/host_calls.h"
+#include "platform/dos/write_behind.h"
 #include "platform/stop_signal.h"
 
 namespace orv {
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBehindBytes = 512 * 1024;
 
 // The DOS error of an open that failed (errno): a folder of the path missing is "path
 // not found", as DOS says when the file's folder is not there.
@@ -196,7 +198,18 @@ void RecordFile::ResetOnlyReading(std::uint16_t record_size) {
 }
 void RecordFile::Rewrite(std::uint16_t record_size) { Open(true, record_size); }
 
+bool RecordFile::WaitBehind() {
+  if (!behind_) return true;
+  behind_ = false;
+  if (const int e = dos_.Behind().Wait(h_.fd); e != 0) {
+    dos_.Fail(DosErrorOf(e, true));
+    return false;
+  }
+  return true;
+}
+
 bool RecordFile::FlushBuffer() {
+  if (!WaitBehind()) return false;
   if (dirty_hi_ <= dirty_lo_) return true;
   if (!HoldLeasedBuffer()) return WriteDirty();
   const bool ok = WriteDirty();
@@ -326,10 +339,22 @@ void RecordFile::Write(const void* record) {
   std::uint64_t rs = record_size_;
   const bool held = HoldLeasedBuffer();
   // (A leased file read whole is written within its buffer.)
+  // (A window written behind is larger: fewer of them to hand over.)
+  const std::uint64_t window = dos_.WritesBehind() && h_.lease < 0 ? kBehindBytes : kBufferBytes;
   bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
-              pos_ + rs <= buf_start_ + std::max({kBufferBytes, rs, buf_.size()});
-  if (!fits) {
-    const bool written = WriteDirty();
+              pos_ + rs <= buf_start_ + std::max({window, rs, buf_.size()});
+  if (!fits && !held && h_.lease < 0 && dos_.WritesBehind() && dirty_hi_ > dirty_lo_) {
+    // The window written as the file grows goes to the writing thread, and the next is
+    // filled meanwhile.
+    const int e =
+        dos_.Behind().Hand(h_.fd, &buf_, dirty_lo_ - buf_start_, dirty_hi_ - dirty_lo_, dirty_lo_);
+    behind_ = true;
+    h_.reaches = std::max(h_.reaches, dirty_hi_);
+    dirty_lo_ = dirty_hi_ = 0;
+    buf_start_ = pos_;
+    if (e != 0) return dos_.Fail(DosErrorOf(e, true));
+  } else if (!fits) {
+    const bool written = WaitBehind() && WriteDirty();
     if (written) {
       buf_.clear();
       buf_start_ = pos_;
@@ -377,7 +402,7 @@ long RecordFile::ReadForSize(std::int32_t record) {
   // only another is read, where nothing written waits in the buffer.
   const std::uint64_t at = static_cast<std::uint64_t>(record) * record_size_;
   if (Holds(at)) return static_cast<long>(record_size_);
-  if (dirty_hi_ > dirty_lo_) return -1;
+  if (dirty_hi_ > dirty_lo_ || !WaitBehind()) return -1;
   if (ReadWhole()) {
     sought_away_ = false;
     return static_cast<long>(

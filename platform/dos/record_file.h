@@ -95,6 +95,10 @@ class RecordFile {
   bool WriteDirty();
   bool HoldLeasedBuffer();
   void GiveBackLeasedBuffer();
+  // Waits for the windows handed to the writing thread (see Dos::SetWriteBehind); false,
+  // with the failure as the result, where one could not be written.
+  bool WaitBehind();
+  bool behind_ = false;  // windows handed over since the last wait
   void Release();
   // Before the first write to a file that has other names as well (an old file whose
   // backup is a link to it): the file is copied under its own name and the copy is

@@ -548,6 +548,80 @@ TEST(KeptHandles, AnotherProgramOpeningALeasedFileGoesOnAtOnce) {
   }
 }
 
+// A large file written record by record with its windows written behind: the same
+// bytes, a record read back (and the size asked) while windows wait, and the file whole
+// at the DOS close; on the plain layer and the kept one alike.
+TEST(RecordFileIo, WindowsWrittenBehindGiveTheSameFile) {
+  for (const bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "written behind" : "written here");
+    ScratchDir d;
+    Dos dos(DriveMap{}, d.path());
+    dos.SetWriteBehind(behind);
+    constexpr std::int32_t kRecords = 40'000;  // 1.6 MB of 40-byte records
+    const auto record = [](std::int32_t i) {
+      Bytes r(40);
+      for (std::size_t k = 0; k < r.size(); ++k) r[k] = static_cast<std::uint8_t>(i * 31 + k);
+      return r;
+    };
+    RecordFile f(dos);
+    f.Assign("ACME.GLT");
+    f.Rewrite(40);
+    for (std::int32_t i = 0; i < kRecords; ++i) {
+      f.Write(record(i).data());
+      if (i == kRecords / 2) {
+        ASSERT_EQ(f.FileSize(), i + 1);
+        f.Seek(3);
+        Bytes r(40);
+        f.Read(r.data());
+        ASSERT_EQ(r, record(3));
+        f.Seek(i + 1);
+      }
+    }
+    f.Close();
+    ASSERT_EQ(dos.IoResult(), 0);
+    Bytes want;
+    for (std::int32_t i = 0; i < kRecords; ++i) {
+      const Bytes r = record(i);
+      want.insert(want.end(), r.begin(), r.end());
+    }
+    EXPECT_EQ(d.Read("ACME.GLT"), want);
+  }
+}
+
+// A window written behind that the disk refuses (here past the file-size limit) is a
+// failed write of that file, at a later write of it or at its close: the result, never
+// a close that seems to have worked.
+TEST(RecordFileIo, AWindowWrittenBehindThatFailsIsTheFilesFailure) {
+  ScratchDir d;
+  Dos dos(DriveMap{}, d.path());
+  dos.SetWriteBehind(true);
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 1u << 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  RecordFile f(dos);
+  f.Assign("ACME.GLT");
+  f.Rewrite(100);
+  const Bytes r(100, 5);
+  std::uint16_t result = 0;
+  for (int i = 0; i < 40'000 && result == 0; ++i) {
+    f.Write(r.data());
+    result = dos.IoResult();
+  }
+  if (result == 0) {
+    f.Close();
+    result = dos.IoResult();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, ignored);
+  EXPECT_EQ(result, DosErrorOf(EFBIG, true).code);
+  f.Close();
+  dos.CloseAll();
+  EXPECT_FALSE(f.IsOpen());
+}
+
 // Whether the kernel leases a file in `dir` to this process (not on every file system).
 bool LeasesHere(const std::filesystem::path& dir) {
   const std::filesystem::path probe = dir / "lease.probe";
