@@ -233,8 +233,8 @@ int CopyDigesting(int in, int out, Digest& d, std::uint64_t* total) {
 // it has little left to wait for. Each piece is written as it was hashed: it is not read
 // into again before its write is done. Without a thread to be had, CopyDigesting.
 int CopyDigestingLarge(int in, int out, Digest& d, std::uint64_t* total) {
-  constexpr std::size_t kPiece = 1 << 20;
-  constexpr int kPieces = 4;
+  constexpr std::size_t kPiece = 1 << 18;
+  constexpr int kPieces = 3;
   constexpr std::uint64_t kWriteOutEvery = 8 << 20;
   std::unique_ptr<char[]> room;
   try {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t kBufferBytes = 64 * 1024;
-constexpr std::size_t kBehindBytes = 512 * 1024;
+constexpr std::size_t kBehindBytes = 256 * 1024;
 
 // The DOS error of an open that failed (errno): a folder of the path missing is "path
 // not found", as DOS says when the file's folder is not there.

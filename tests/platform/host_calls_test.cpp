@@ -138,7 +138,7 @@ TEST(HostFiles, UniqueNamesAreNewEachTime) {
 
 // The SHA-256 of the backup's manifest: known values, and files longer than the piece
 // they are read in (a large one copied by two threads, its size no whole number of
-// pieces, and one of exactly four pieces), hashed from the file, from its bytes and while
+// pieces, and one of a whole number of them), hashed from the file, from its bytes and while
 // copying it, all alike.
 TEST(HostFiles, Sha256OfBytesFilesAndCopies) {
   EXPECT_EQ(Sha256Of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
