@@ -52,23 +52,25 @@ bytes=$(du -sb "$work/sets" | awk '{ print $1 }')
 echo "$sets sets, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB of old files; $cpus processors"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Each run converts (or copies) into a folder of its own, and no folder is removed until
+# the end: a file system that has just had thousands of files removed makes every new
+# file cost more for a while (its search for a free inode), which would weigh on
+# whichever run came after a removal.
 fresh() {
-  rm -rf "$work/run"
-  cp -r "$work/sets" "$work/run"
-  sync -f "$work/run" 2>/dev/null || true
+  run_dir="$work/run.$r.$kind"
+  cp -r "$work/sets" "$run_dir"
+  sync -f "$run_dir" 2>/dev/null || true
 }
 
 # One kind of run: a --jobs count, or "loop".
 run_once() {
   local kind=$1 t0 t1 status=0 converted
   if [[ $kind == durable ]]; then
-    rm -rf "$work/copy"
     sync -f "$work/sets" 2>/dev/null || true
     t0=$(now_ns)
-    cp -r "$work/sets" "$work/copy"
-    find "$work/copy" -exec sync {} +
+    cp -r "$work/sets" "$work/copy.$r"
+    find "$work/copy.$r" -exec sync {} +
     t1=$(now_ns)
-    rm -rf "$work/copy"
     times[$kind]+="$(((t1 - t0) / 1000000)) "
     echo "  run $((r + 1)), durable copy: $(((t1 - t0) / 1000000)) ms, load $(cut -d' ' -f1 /proc/loadavg)"
     return
@@ -76,7 +78,7 @@ run_once() {
   fresh
   if [[ $kind == loop ]]; then
     t0=$(now_ns)
-    for d in "$work/run"/*/; do
+    for d in "$run_dir"/*/; do
       for f in "$d"*.CNF; do
         (cd "$d" && "$build/convert" --set "$(basename "$f" .CNF)" >/dev/null 2>&1)
       done
@@ -86,7 +88,7 @@ run_once() {
     local j=$kind
     t0=$(now_ns)
     status=0
-    "$build/convert" --batch --jobs "$j" --summary-json "$work/summary.json" "$work/run" >/dev/null 2>"$work/err" ||
+    "$build/convert" --batch --jobs "$j" --summary-json "$work/summary.json" "$run_dir" >/dev/null 2>"$work/err" ||
       status=$?
     t1=$(now_ns)
     converted=$(grep -c '"result": "converted"' "$work/summary.json" || true)
