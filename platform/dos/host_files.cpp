@@ -46,6 +46,19 @@ bool HostTrace::Note(std::string_view op, const fs::path& a, const fs::path& b) 
 
 namespace host {
 
+int WriteAllAt(int fd, const void* p, std::size_t n, std::uint64_t at) {
+  const auto* bytes = static_cast<const char*>(p);
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, bytes, n, static_cast<off_t>(at));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : EIO;
+    bytes += w;
+    at += static_cast<std::uint64_t>(w);
+    n -= static_cast<std::size_t>(w);
+  }
+  return 0;
+}
+
 namespace {
 
 bool Note(HostTrace* t, std::string_view op, const fs::path& a, const fs::path& b = {}) {
@@ -265,14 +278,7 @@ int CopyDigestingLarge(int in, int out, Digest& d, std::uint64_t* total) {
         w = due.front();
         due.pop_front();
       }
-      const char* p = room.get() + w.piece * kPiece;
-      int e = 0;
-      for (std::size_t done = 0; done < w.bytes && e == 0;) {
-        const ssize_t n = ::pwrite(out, p + done, w.bytes - done, static_cast<off_t>(w.at + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) e = n < 0 ? errno : EIO;
-        if (n > 0) done += static_cast<std::size_t>(n);
-      }
+      const int e = WriteAllAt(out, room.get() + w.piece * kPiece, w.bytes, w.at);
       const std::uint64_t end = w.at + w.bytes;
       if (e == 0 && end - written_out >= kWriteOutEvery) {
         ::sync_file_range(out, static_cast<off_t>(written_out),

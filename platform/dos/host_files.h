@@ -43,6 +43,10 @@ namespace host {
 std::string SplitCopyName(std::string_view name);
 std::string NewContentsName(std::string_view name);
 
+// Writes all `n` bytes at byte `at` of an open file, again after a signal or a short
+// write; 0, or the errno (EIO where the file took nothing). Safe in a signal handler.
+int WriteAllAt(int fd, const void* p, std::size_t n, std::uint64_t at);
+
 // Each returns 0 or the errno of the failure.
 int SyncFile(const std::filesystem::path& p, HostTrace* trace);
 int SyncDir(const std::filesystem::path& dir, HostTrace* trace);

@@ -63,13 +63,7 @@ LeaseSlot g_leased[kLeaseSlots];
 // the errno of a failure, or 0. (Called from the signal handler too.)
 int WriteHeldBytes(int fd, const std::uint8_t* buffer, std::uint64_t start, std::uint64_t lo,
                    std::uint64_t hi) {
-  while (lo < hi) {
-    const ssize_t n = ::pwrite(fd, buffer + (lo - start), hi - lo, static_cast<off_t>(lo));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    lo += static_cast<std::uint64_t>(n);
-  }
-  return 0;
+  return lo < hi ? host::WriteAllAt(fd, buffer + (lo - start), hi - lo, lo) : 0;
 }
 
 int WriteSlot(LeaseSlot& slot, int fd) {

@@ -219,21 +219,13 @@ bool RecordFile::FlushBuffer() {
 
 bool RecordFile::WriteDirty() {
   if (dirty_hi_ <= dirty_lo_) return true;
-  const std::uint8_t* p = buf_.data() + (dirty_lo_ - buf_start_);
-  std::uint64_t off = dirty_lo_, left = dirty_hi_ - dirty_lo_;
+  const std::uint64_t lo = dirty_lo_, hi = dirty_hi_;
   dirty_lo_ = dirty_hi_ = 0;
-  while (left > 0) {
-    ssize_t n = ::pwrite(h_.fd, p, left, static_cast<off_t>(off));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      dos_.Fail(n < 0 ? DosErrorOf(errno, true) : DosError{doserr::kDiskWriteError});
-      return false;
-    }
-    p += n;
-    off += static_cast<std::uint64_t>(n);
-    left -= static_cast<std::uint64_t>(n);
+  if (const int e = host::WriteAllAt(h_.fd, buf_.data() + (lo - buf_start_), hi - lo, lo)) {
+    dos_.Fail(DosErrorOf(e, true));
+    return false;
   }
-  h_.reaches = std::max(h_.reaches, off);
+  h_.reaches = std::max(h_.reaches, hi);
   return true;
 }
 

@@ -1,8 +1,6 @@
 #include "platform/dos/write_behind.h"
 
-#include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -11,18 +9,7 @@
 namespace orv {
 
 int WriteBehind::Write(const Job& job) {
-  const std::uint8_t* p = job.window.data() + job.from;
-  std::size_t left = job.count;
-  std::uint64_t at = job.at;
-  while (left > 0) {
-    const ssize_t n = ::pwrite(job.fd, p, left, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    p += n;
-    at += static_cast<std::uint64_t>(n);
-    left -= static_cast<std::size_t>(n);
-  }
-  return 0;
+  return host::WriteAllAt(job.fd, job.window.data() + job.from, job.count, job.at);
 }
 
 int WriteBehind::TakeError(int fd) {

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -595,27 +593,23 @@ TEST(RecordFileIo, AWindowWrittenBehindThatFailsIsTheFilesFailure) {
   ScratchDir d;
   Dos dos(DriveMap{}, d.path());
   dos.SetWriteBehind(true);
-  struct rlimit was {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = was;
-  small.rlim_cur = 1u << 20;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   RecordFile f(dos);
-  f.Assign("ACME.GLT");
-  f.Rewrite(100);
-  const Bytes r(100, 5);
   std::uint16_t result = 0;
-  for (int i = 0; i < 40'000 && result == 0; ++i) {
-    f.Write(r.data());
-    result = dos.IoResult();
+  {
+    const testing::FileSizeLimit full(1u << 20);
+    ASSERT_TRUE(full.Set());
+    f.Assign("ACME.GLT");
+    f.Rewrite(100);
+    const Bytes r(100, 5);
+    for (int i = 0; i < 40'000 && result == 0; ++i) {
+      f.Write(r.data());
+      result = dos.IoResult();
+    }
+    if (result == 0) {
+      f.Close();
+      result = dos.IoResult();
+    }
   }
-  if (result == 0) {
-    f.Close();
-    result = dos.IoResult();
-  }
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, ignored);
   EXPECT_EQ(result, DosErrorOf(EFBIG, true).code);
   f.Close();
   dos.CloseAll();
@@ -718,12 +712,8 @@ TEST(KeptHandles, AHeldWriteThatFailsLaterIsSaid) {
   dos.SetHoldLeasedWrites(true);
   ReadFirst(dos, "ACME.PRA");
   ReadFirst(dos, "ACME.PRA");
-  struct rlimit was {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = was;
-  small.rlim_cur = 8;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const testing::FileSizeLimit full(8);
+  ASSERT_TRUE(full.Set());
   WriteRecord(dos, "ACME.PRA", 2, 7);
   EXPECT_EQ(dos.IoResult(), 0);  // held: nothing written yet
   EXPECT_EQ(dos.WriteHeldBytes(), EFBIG);
@@ -734,8 +724,6 @@ TEST(KeptHandles, AHeldWriteThatFailsLaterIsSaid) {
   EXPECT_EQ(ReadFirst(dos, "ACME.PRA"), Bytes(4, 1));
   EXPECT_EQ(dos.IoResult(), 0);
   EXPECT_EQ(dos.WriteHeldBytes(), EFBIG);
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, ignored);
 }
 
 // When the kernel's word on the kept files overflows its queue and is lost, nothing

@@ -2,11 +2,9 @@
 // appends that reach the disk and never go through a link, a folder's lock, a file read
 // whole up to a bound.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -168,16 +166,13 @@ TEST(HostFiles, ALargeCopyThatCannotBeWrittenLeavesNothing) {
   ScratchDir dir;
   const std::string bytes((6u << 20) + 7, 'x');
   std::ofstream(dir / "big", std::ios::binary) << bytes;
-  struct rlimit was {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = was;
-  small.rlim_cur = 2u << 20;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string sha;
-  const int e = CopyFile(dir / "big", dir / "copy", nullptr, &sha);
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, ignored);
+  int e = 0;
+  {
+    const testing::FileSizeLimit full(2u << 20);
+    ASSERT_TRUE(full.Set());
+    std::string sha;
+    e = CopyFile(dir / "big", dir / "copy", nullptr, &sha);
+  }
   EXPECT_EQ(e, EFBIG);
   EXPECT_FALSE(std::filesystem::exists(dir / "copy"));
 }

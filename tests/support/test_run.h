@@ -1,9 +1,11 @@
 #pragma once
 // Test support: a scratch directory standing for the current directory, and a run of
 // the conversion on the in-process test machine.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +55,8 @@ class ScratchDir {
 
   void Write(const std::string& name, const Bytes& bytes) const {
     std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   void WriteRecords(const std::string& name, const std::vector<Bytes>& records) const {
     Bytes all;
@@ -77,7 +80,8 @@ class ScratchDir {
   // The names of the files in the directory, sorted.
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -95,7 +99,8 @@ inline std::string Row(const Screen& s, int row) {
 // The threads this process has now: for tests that a piece of work leaves none behind.
 inline long ThreadCount() {
   long n = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) n += task.exists();
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    n += task.exists();
   return n;
 }
 
@@ -128,6 +133,32 @@ struct HostMemoryShort {
   ~HostMemoryShort() { ClearMemoryShortage(); }
   HostMemoryShort(const HostMemoryShort&) = delete;
   HostMemoryShort& operator=(const HostMemoryShort&) = delete;
+};
+
+// While one lives, the process may write files no larger than `bytes` (a full disk, as
+// a write sees it): a write past that fails with EFBIG, SIGXFSZ ignored. The limit and
+// the signal are put back at its end.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &was_);
+    ignored_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was_;
+    small.rlim_cur = bytes;
+    set_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &was_);
+    std::signal(SIGXFSZ, ignored_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  struct rlimit was_ {};
+  void (*ignored_)(int) = SIG_DFL;
+  bool set_ = false;
 };
 
 }  // namespace orv::testing
