@@ -1,6 +1,5 @@
 #include "platform/dos/write_behind.h"
 
-
 #include <system_error>
 #include <utility>
 
