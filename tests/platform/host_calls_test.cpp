@@ -145,7 +145,7 @@ TEST(HostFiles, Sha256OfBytesFilesAndCopies) {
     SCOPED_TRACE(at_least);
     ScratchDir dir;
     std::string bytes;
-    for (int i = 0; bytes.size() < at_least; ++i) bytes += std::to_string(i * 7919) + ' ';
+    for (long long i = 0; bytes.size() < at_least; ++i) bytes += std::to_string(i * 7919) + ' ';
     bytes.resize(at_least);
     std::ofstream(dir / "big", std::ios::binary) << bytes;
     std::uint64_t size = 0;
