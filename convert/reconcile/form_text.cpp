@@ -13,7 +13,7 @@ FormSink StreamSink(std::ostream& out) {
 
 FormText::FormText(FormSink sink) : sink_(std::move(sink)) {
   // A piece and the longest line after it, never grown on the way.
-  text_.reserve(2 * kPiece);
+  text_.reserve(2 * kFormPiece);
 }
 
 void FormText::Hand() {
@@ -27,7 +27,7 @@ int FormText::Finish() {
   return error_;
 }
 
-FormStreamBuf::FormStreamBuf(FormSink sink) : sink_(std::move(sink)), buffer_(kPiece, '\0') {
+FormStreamBuf::FormStreamBuf(FormSink sink) : sink_(std::move(sink)), buffer_(kFormPiece, '\0') {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 

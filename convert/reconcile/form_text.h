@@ -12,6 +12,9 @@ namespace orv::reconcile {
 // Where the bytes of a form go as they are made: 0, or the errno of a failed write.
 using FormSink = std::function<int(std::string_view)>;
 
+// The piece a form is handed to its sink in.
+inline constexpr std::size_t kFormPiece = 64 << 10;
+
 // A sink into an output stream (EIO once the stream has failed).
 FormSink StreamSink(std::ostream& out);
 
@@ -24,14 +27,13 @@ class FormText {
   explicit FormText(FormSink sink);
   std::string& text() { return text_; }
   void Spill() {
-    if (sink_ && text_.size() >= kPiece) Hand();
+    if (sink_ && text_.size() >= kFormPiece) Hand();
   }
   // Hands on what is left: 0, or the first errno the sink gave.
   int Finish();
   std::string Take() { return std::move(text_); }
 
  private:
-  static constexpr std::size_t kPiece = 64 << 10;
   void Hand();
   FormSink sink_;
   std::string text_;
@@ -52,7 +54,6 @@ class FormStreamBuf : public std::streambuf {
   int sync() override;
 
  private:
-  static constexpr std::size_t kPiece = 64 << 10;
   bool Hand();
   FormSink sink_;
   std::string buffer_;

@@ -383,8 +383,8 @@ void Dos::CloseAll() {
 void Dos::CloseKeptFiles() { files_->Clear(); }
 
 int Dos::WriteHeldBytes() {
-  const int e = files_->WriteHeld();
-  return e != 0 ? e : files_->HeldWriteError();
+  files_->WriteHeld();
+  return files_->HeldWriteError();
 }
 
 void Dos::SetKeepFiles(bool keep) {

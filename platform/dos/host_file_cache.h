@@ -120,9 +120,9 @@ class HostFileCache {
   virtual void End() { Clear(); }
   // Lets go of a handle's lease, closes it and ends its watch; close(2)'s result.
   virtual int Release(HostHandle& h) = 0;
-  // Writes what the kept handles hold unwritten (see HoldLease) to their files; the
-  // errno of the first write that failed, or 0.
-  virtual int WriteHeld() { return 0; }
+  // Writes what the kept handles hold unwritten (see HoldLease) to their files; a write
+  // that fails is kept as the HeldWriteError.
+  virtual void WriteHeld() {}
   // Lets go of a handle's lease (EndLease) and keeps a failed write of what it held as
   // the HeldWriteError; the errno, or 0.
   int Unlease(HostHandle& h) {

@@ -324,7 +324,6 @@ int CopyDigestingLarge(int in, int out, Digest& d, std::uint64_t* total) {
     {
       const std::lock_guard lock(mu);
       if (got > 0) due.push_back({piece, got, *total});
-      if (got < kPiece || read_error != 0) read_all = true;
     }
     cv.notify_all();
     *total += got;

@@ -70,6 +70,14 @@ int WriteSlot(LeaseSlot& slot, int fd) {
   return WriteHeldBytes(fd, slot.buffer, slot.start, slot.lo, slot.hi);
 }
 
+// What the handler does with a lease asked back: the held bytes written, the lease let
+// go, the place marked gone. (By HeldNow instead when asked while held.)
+void LetGo(LeaseSlot& slot, int fd) {
+  slot.error = WriteSlot(slot, fd);
+  ::fcntl(fd, F_SETLEASE, F_UNLCK);
+  slot.state.store(kGone, std::memory_order_release);
+}
+
 extern "C" void OnWatchWord(int) {
   const int saved_errno = errno;  // the code it interrupts may be about to read it
   g_watch_word.fetch_add(1, std::memory_order_release);
@@ -78,9 +86,7 @@ extern "C" void OnWatchWord(int) {
     if (fd < 0) continue;
     int state = kLeased;
     if (slot.state.compare_exchange_strong(state, kWriting)) {
-      slot.error = WriteSlot(slot, fd);
-      ::fcntl(fd, F_SETLEASE, F_UNLCK);
-      slot.state.store(kGone, std::memory_order_release);
+      LetGo(slot, fd);
     } else if (state == kHeld) {
       // The main thread is in the middle of a change: it writes and lets go at HeldNow,
       // a moment from now.
@@ -123,10 +129,7 @@ void HeldNow(int lease, const std::uint8_t* buffer, std::uint64_t start, std::ui
   int state = kHeld;
   if (slot.state.compare_exchange_strong(state, kLeased, std::memory_order_release)) return;
   // Asked back meanwhile (kAsked): written and let go here, as the handler would have.
-  const int fd = slot.fd1.load(std::memory_order_acquire) - 1;
-  slot.error = WriteSlot(slot, fd);
-  ::fcntl(fd, F_SETLEASE, F_UNLCK);
-  slot.state.store(kGone, std::memory_order_release);
+  LetGo(slot, slot.fd1.load(std::memory_order_acquire) - 1);
 }
 
 int EndLease(int& lease) {
@@ -182,7 +185,7 @@ class KeptFiles final : public HostFileCache {
     watch_failed_ = false;  // a later start may watch again
   }
   int Release(HostHandle& h) override;
-  int WriteHeld() override;
+  void WriteHeld() override;
 
  private:
   static constexpr std::size_t kKeptFiles = 4;
@@ -303,10 +306,7 @@ void KeptFiles::Lease(KeptFile& f) {
   for (int expected = 0; slot < kLeaseSlots; ++slot, expected = 0)
     if (g_leased[slot].fd1.compare_exchange_strong(expected, f.h.fd + 1)) break;
   if (slot == kLeaseSlots) return;
-  LeaseSlot& place = g_leased[slot];
-  place.buffer = nullptr;
-  place.lo = place.hi = 0;
-  place.error = 0;
+  LeaseSlot& place = g_leased[slot];  // (its buffer and range cleared when last freed)
   // Counted before the lease is taken: a lease asked back at once moves the count. The
   // place counts as leased first, so that a lease asked back at once is let go as gone,
   // and nothing is ever held on it.
@@ -320,22 +320,18 @@ void KeptFiles::Lease(KeptFile& f) {
   f.h.lease = slot;
 }
 
-int KeptFiles::WriteHeld() {
-  int first = 0;
+void KeptFiles::WriteHeld() {
   for (KeptFile& k : kept_) {
     if (k.held_hi <= k.held_lo) continue;
-    int e = 0;
     if (HoldLease(k.h.lease)) {
-      e = WriteHeldBytes(k.h.fd, k.buffer.data(), k.buffer_start, k.held_lo, k.held_hi);
+      const int e = WriteHeldBytes(k.h.fd, k.buffer.data(), k.buffer_start, k.held_lo, k.held_hi);
       HeldNow(k.h.lease, k.buffer.data(), k.buffer_start, 0, 0);
+      if (e != 0) NoteHeldWriteError(e);
     } else {
-      e = Unlease(k.h);  // asked back: written then, or once more now
+      Unlease(k.h);  // asked back: written then, or once more now
     }
     k.held_lo = k.held_hi = 0;
-    if (e != 0) NoteHeldWriteError(e);
-    if (first == 0) first = e;
   }
-  return first;
 }
 
 bool KeptFiles::Take(std::string_view name, bool writable, KeptFile* out, struct stat* st) {

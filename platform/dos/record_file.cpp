@@ -330,12 +330,13 @@ void RecordFile::Write(const void* record) {
   }
   std::uint64_t rs = record_size_;
   const bool held = HoldLeasedBuffer();
-  // (A leased file read whole is written within its buffer.)
-  // (A window written behind is larger: fewer of them to hand over.)
-  const std::uint64_t window = dos_.WritesBehind() && h_.lease < 0 ? kBehindBytes : kBufferBytes;
+  // A leased file's windows stay its own (a leased file read whole is written within its
+  // buffer); another's, written behind, are larger: fewer of them to hand over.
+  const bool behind = h_.lease < 0 && dos_.WritesBehind();
+  const std::uint64_t window = behind ? kBehindBytes : kBufferBytes;
   bool fits = pos_ >= buf_start_ && pos_ <= buf_start_ + buf_.size() &&
               pos_ + rs <= buf_start_ + std::max({window, rs, buf_.size()});
-  if (!fits && !held && h_.lease < 0 && dos_.WritesBehind() && dirty_hi_ > dirty_lo_) {
+  if (!fits && behind && dirty_hi_ > dirty_lo_) {
     // The window written as the file grows goes to the writing thread, and the next is
     // filled meanwhile.
     const int e =
@@ -346,15 +347,12 @@ void RecordFile::Write(const void* record) {
     buf_start_ = pos_;
     if (e != 0) return dos_.Fail(DosErrorOf(e, true));
   } else if (!fits) {
-    const bool written = WaitBehind() && WriteDirty();
-    if (written) {
-      buf_.clear();
-      buf_start_ = pos_;
-    }
-    if (!written) {
+    if (!WaitBehind() || !WriteDirty()) {
       if (held) GiveBackLeasedBuffer();
       return;
     }
+    buf_.clear();
+    buf_start_ = pos_;
   }
   std::uint64_t at = pos_ - buf_start_;
   if (buf_.size() < at + rs) buf_.resize(at + rs);
