@@ -731,14 +731,10 @@ int WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
 
 namespace {
 
-// One form into its file as it is made: 0, or the errno of the first step that failed.
-template <typename Make>
-int WriteForm(const std::filesystem::path& path, const ReportFiles& how, Make make) {
-  host::NewFile file(path, how.trace);
+// One form into its new file as it is made: 0, or the errno of the first step that failed.
+int MakeForm(host::NewFile& file, const std::function<int(FormSink)>& make) {
   if (file.error() != 0) return file.error();
-  if (const int err = make([&file](std::string_view bytes) { return file.Write(bytes); }))
-    return err;
-  return file.Keep(how.flush, false);
+  return make([&file](std::string_view bytes) { return file.Write(bytes); });
 }
 
 }  // namespace
@@ -747,44 +743,57 @@ int WriteReport(const ReconcileResult& result, const std::filesystem::path& dir,
                 const ReportFiles& how) {
   // Each form goes to its file a piece at a time as it is made: the run holds no more
   // than a piece of any of them.
-  const std::function<int()> forms[] = {
-      [&] {
-        return WriteForm(dir / kReportText, how, [&](FormSink sink) {
-          FormStreamBuf buffer(std::move(sink));
-          std::ostream out(&buffer);
-          PrintText(result, out);
-          return buffer.Finish();
-        });
+  const std::filesystem::path paths[] = {dir / kReportText, dir / kReportJson, dir / kReportHtml};
+  const std::function<int(FormSink)> forms[] = {
+      [&](FormSink sink) {
+        FormStreamBuf buffer(std::move(sink));
+        std::ostream out(&buffer);
+        PrintText(result, out);
+        return buffer.Finish();
       },
-      [&] {
-        return WriteForm(dir / kReportJson, how, [&](FormSink sink) {
-          FormText form(std::move(sink));
-          MakeJson(result, form);
-          return form.Finish();
-        });
+      [&](FormSink sink) {
+        FormText form(std::move(sink));
+        MakeJson(result, form);
+        return form.Finish();
       },
-      [&] {
-        return WriteForm(dir / kReportHtml, how, [&](FormSink sink) {
-          FormText form(std::move(sink));
-          MakeHtml(result, form);
-          return form.Finish();
-        });
+      [&](FormSink sink) {
+        FormText form(std::move(sink));
+        MakeHtml(result, form);
+        return form.Finish();
       },
   };
   constexpr std::size_t kForms = std::size(forms);
-  // One after the other (in the order a trace notes), up to the first that fails; or the
-  // three at once: each only reads the result, and the making and the flush of the
-  // larger two take about as long as each other.
   int errors[kForms] = {};
-  if (how.trace || !how.at_once) {
-    for (std::size_t i = 0; i < kForms; ++i)
-      if ((errors[i] = forms[i]()) != 0) return errors[i];
+  if (how.at_once && !how.trace) {
+    // The three at once, each made, flushed and renamed by a thread of its own: each only
+    // reads the result, and the making and the flush of the larger two take about as long
+    // as each other.
+    InParallel(
+        kForms,
+        [&](std::size_t i) {
+          host::NewFile file(paths[i], nullptr);
+          errors[i] = MakeForm(file, forms[i]);
+          if (errors[i] == 0) errors[i] = file.Keep(how.flush, false);
+        },
+        kForms);
+    for (const int e : errors)
+      if (e != 0) return e;
     return 0;
   }
-  InParallel(
-      kForms, [&](std::size_t i) { errors[i] = forms[i](); }, kForms);
-  for (const int e : errors)
-    if (e != 0) return e;
+  // One after the other, up to the first that fails (in the order a trace notes); then
+  // their flushes at the same time, which take little longer than one; then the renames,
+  // so that no form is in place before all three are on the disk.
+  host::NewFile files[] = {{paths[0], how.trace}, {paths[1], how.trace}, {paths[2], how.trace}};
+  for (std::size_t i = 0; i < kForms; ++i)
+    if (const int e = MakeForm(files[i], forms[i])) return e;
+  if (how.flush) {
+    InParallel(
+        kForms, [&](std::size_t i) { errors[i] = files[i].Flush(); }, how.trace ? 1 : kForms);
+    for (const int e : errors)
+      if (e != 0) return e;
+  }
+  for (host::NewFile& file : files)
+    if (const int e = file.Keep(false, false)) return e;
   return 0;
 }
 

@@ -53,9 +53,11 @@ bool FromHex(std::string_view hex, std::string* out) {
 // A copy of every file into `old_dir`, each its own storage (a reflink where the file
 // system shares blocks, else the bytes), its SHA-256 and size taken while it is copied,
 // a few files at a time. A file that is a link is copied where it leads, and noted as
-// a link. "" or what went wrong.
+// a link. A large copy is flushed as it is made; the others are added to `to_flush`.
+// "" or what went wrong.
 std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
-                    std::vector<ManifestEntry>& files, HostTrace* trace) {
+                    std::vector<ManifestEntry>& files, std::vector<fs::path>& to_flush,
+                    HostTrace* trace) {
   std::vector<std::string> errors(files.size());
   std::vector<std::uint64_t> sizes(files.size(), 0);
   std::uint64_t bytes = 0;
@@ -71,42 +73,52 @@ std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
     }
   }
   // A large copy is flushed by the thread that made it, at once, while the others are
-  // copied. The small ones are flushed together after all are made: their flushes are the
-  // work, several at once take little longer than one, and copies made at once into one
-  // folder would only wait for each other.
+  // copied. The small ones are flushed later, together with the backup's other files:
+  // their flushes are the work, several at once take little longer than one, and copies
+  // made at once into one folder would only wait for each other.
   constexpr std::uint64_t kFlushedAtOnce = 1 << 20;
-  enum : char { kNotMade, kToFlush, kFlushed };
-  std::vector<char> made(files.size(), kNotMade);  // one byte each: the threads set their own
+  std::vector<char> later(files.size(), 0);  // one byte each: the threads set their own
   auto copy_one = [&](std::size_t i) {
     ManifestEntry& entry = files[i];
     const bool flush = sizes[i] >= kFlushedAtOnce;
+    std::error_code ec;
     if (int e =
             host::CopyFile(set_dir / entry.name, old_dir / entry.name, trace, &entry.sha256, flush))
       errors[i] = "cannot copy " + entry.name + ": " + Errno(e);
+    else if (entry.size = fs::file_size(old_dir / entry.name, ec); ec)
+      errors[i] = "cannot copy " + entry.name + ": " + ec.message();
     else
-      made[i] = flush ? kFlushed : kToFlush;
-  };
-  auto flush_one = [&](std::size_t i) {
-    if (made[i] == kNotMade) return;
-    ManifestEntry& entry = files[i];
-    if (int e = made[i] == kToFlush ? host::SyncFile(old_dir / entry.name, trace) : 0)
-      errors[i] = "cannot copy " + entry.name + ": " + Errno(e);
-    else
-      entry.size = fs::file_size(old_dir / entry.name);
+      later[i] = !flush;
   };
   // The trace notes in order, which threads would not keep.
   if (trace) {
     for (std::size_t i = 0; i < files.size(); ++i) copy_one(i);
-    for (std::size_t i = 0; i < files.size(); ++i) flush_one(i);
   } else {
     InParallel(files.size(), copy_one, ThreadsFor(bytes));
-    InParallel(files.size(), flush_one,
-               ThreadsForFlushes(
-                   static_cast<std::size_t>(std::count(made.begin(), made.end(), kToFlush))));
   }
   for (const std::string& e : errors)
     if (!e.empty()) return e;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (later[i]) to_flush.push_back(old_dir / files[i].name);
   return {};
+}
+
+// Flushes the files `files` and the folders `dirs` at the same time (one after the
+// other under a trace, in that order); 0 or the errno of the first that failed.
+int FlushTogether(const std::vector<fs::path>& files, const std::vector<fs::path>& dirs,
+                  HostTrace* trace) {
+  const std::size_t n = files.size() + dirs.size();
+  std::vector<int> errors(n, 0);
+  InParallel(
+      n,
+      [&](std::size_t i) {
+        errors[i] = i < files.size() ? host::SyncFile(files[i], trace)
+                                     : host::SyncDir(dirs[i - files.size()], trace);
+      },
+      trace ? 1 : ThreadsForFlushes(n));
+  for (const int e : errors)
+    if (e != 0) return e;
+  return 0;
 }
 
 // Removes a partial backup folder when it goes out of scope, unless told it is in place:
@@ -242,12 +254,26 @@ StateRecord ReadState(const fs::path& backup) {
   return r;
 }
 
-int WriteState(const fs::path& backup, SetState state, std::string_view when, HostTrace* trace) {
+std::string StateText(SetState state, std::string_view when) {
   std::string text = state == SetState::kDone       ? "done\n"
                      : state == SetState::kRestored ? "restored\n"
                                                     : "in progress\n";
-  text += std::string(when) + "\n";
-  return host::WriteFileAtomically(backup / "state", text, trace);
+  return text + std::string(when) + "\n";
+}
+
+namespace {
+
+// A file of a backup folder that is still being made: written whole, not yet flushed.
+int WriteBackupFile(const fs::path& p, std::string_view bytes, HostTrace* trace) {
+  host::NewFile file(p, trace);
+  if (file.Write(bytes) != 0) return file.error();
+  return file.Keep(false, false);
+}
+
+}  // namespace
+
+int WriteState(const fs::path& backup, SetState state, std::string_view when, HostTrace* trace) {
+  return host::WriteFileAtomically(backup / "state", StateText(state, when), trace);
 }
 
 Journal ReadJournal(const fs::path& backup) {
@@ -314,16 +340,22 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
   // writes a file of the set in place (this run, the new version, the old program) can
   // change the backup.
   StopIfAsked();  // a safe point: nothing of the set has changed yet
-  if (std::string e = CopyAll(set_dir, OldDir(partial), m.files, trace); !e.empty()) return e;
+  std::vector<fs::path> to_flush;
+  if (std::string e = CopyAll(set_dir, OldDir(partial), m.files, to_flush, trace); !e.empty())
+    return e;
   StopIfAsked();
 
-  // The folder's names are flushed once, with the state (the manifest's rename is in
-  // the same folder), and the copies' folder once.
-  if (int e = host::WriteFileAtomically(partial / "manifest.txt", FormatManifest(m), trace, false))
+  // The manifest and the state go into the folder unflushed (it is not the backup until
+  // it is renamed into place); then they, the copies not yet flushed and both folders'
+  // names are flushed at the same time, before the folder takes its name.
+  if (int e = WriteBackupFile(partial / "manifest.txt", FormatManifest(m), trace))
     return "cannot write the manifest: " + Errno(e);
-  if (int e = WriteState(partial, SetState::kInProgress, m.made, trace))
+  if (int e = WriteBackupFile(partial / "state", StateText(SetState::kInProgress, m.made), trace))
     return "cannot write the state: " + Errno(e);
-  if (int e = host::SyncDir(OldDir(partial), trace)) return "cannot flush the copies: " + Errno(e);
+  to_flush.push_back(partial / "manifest.txt");
+  to_flush.push_back(partial / "state");
+  if (int e = FlushTogether(to_flush, {OldDir(partial), partial}, trace))
+    return "cannot flush the copies: " + Errno(e);
   if (int e = host::RenameFile(partial, final_dir, trace))
     return "cannot name the backup folder: " + Errno(e);
   guard.Keep();

@@ -68,6 +68,8 @@ StateRecord ReadState(const std::filesystem::path& backup);
 // Writes the state whole (a temporary file renamed over it) and flushes it.
 int WriteState(const std::filesystem::path& backup, SetState state, std::string_view when,
                HostTrace* trace);
+// What the state file holds for `state`, set at `when`.
+std::string StateText(SetState state, std::string_view when);
 
 // The journal: "change NAME" before the run first changes a file that the backup holds
 // or that the sets share (flushed before the change), and once the run is done with

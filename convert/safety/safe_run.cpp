@@ -617,24 +617,31 @@ void SafeRun::Finish() {
   bool balanced = false;
   if (e == 0) {
     // What the converted files hold is journaled while the report reads them: both only
-    // read, and both are done before the state says done.
+    // read. The state that says done is flushed beside them and renamed into place (its
+    // folder flushed with the report's names) only after both are on the disk.
     m.dos.CloseKeptFiles();
+    host::NewFile done(backup_ / "state", m.dos.trace);
+    done.Write(StateText(SetState::kDone, TimeNow()));
     int journaled = 0;
+    auto journal_and_done = [&] {
+      journaled = JournalOwn(true);
+      if (journaled == 0) journaled = done.Flush();
+    };
     std::thread journal;
-    if (!m.dos.trace && set_bytes_ >= kBytesAThread) {
+    if (!m.dos.trace) {
       const host::OutsideSignalsBlocked blocked;
       try {
-        journal = std::thread([&] { journaled = JournalOwn(true); });
+        journal = std::thread(journal_and_done);
       } catch (const std::system_error&) {
         // No thread to be had: one after the other.
       }
     }
-    if (!journal.joinable()) journaled = JournalOwn(true);
+    if (!journal.joinable()) journal_and_done();
     balanced = Reconcile();
     if (journal.joinable()) journal.join();
     e = journaled;
+    if (e == 0) e = done.Keep(false, true);
   }
-  if (e == 0) e = WriteState(backup_, SetState::kDone, TimeNow(), m.dos.trace);
   if (e != 0) {
     const std::string text = "The converted files of " + run_.DataSetName +
                              " could not be flushed to disk (" + std::strerror(e) +

@@ -425,8 +425,13 @@ int NewFile::Write(std::string_view bytes) {
   return error_;
 }
 
+int NewFile::Flush() {
+  if (error_ == 0) error_ = FlushOpen(fd_, hidden_, trace_);
+  return error_;
+}
+
 int NewFile::Keep(bool flush, bool sync_dir) {
-  if (error_ == 0 && flush) error_ = FlushOpen(fd_, hidden_, trace_);
+  if (flush) Flush();
   if (error_ == 0 && ::close(std::exchange(fd_, -1)) != 0) error_ = errno;
   if (error_ == 0) error_ = RenameFile(hidden_, path_, trace_);
   if (error_ != 0) {

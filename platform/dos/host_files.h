@@ -97,6 +97,9 @@ class NewFile {
   // 0, or the errno of the first step that failed (the hidden file not made, a write).
   int error() const { return error_; }
   int Write(std::string_view bytes);
+  // Flushes what has been written to the disk, for a Keep without `flush` later: several
+  // new files can then be flushed at once. 0, or the errno (also the error from then on).
+  int Flush();
   // Flushes the file (with `flush`), renames it over `p` and, with `sync_dir`, flushes
   // the folder; 0 or the errno of the step that failed.
   int Keep(bool flush, bool sync_dir);

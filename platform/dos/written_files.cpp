@@ -52,27 +52,29 @@ int WrittenFiles::Sync(Dos& dos) {
     if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     due.push_back(p);
   }
-  // Several at once; with a trace, one after the other, in the order it notes.
-  std::vector<int> errors(due.size(), 0);
-  const auto flush = [&](std::size_t i) { errors[i] = host::SyncFile(due[i], dos.trace); };
-  if (dos.trace) {
-    for (std::size_t i = 0; i < due.size(); ++i) flush(i);
-  } else {
-    InParallel(due.size(), flush, ThreadsForFlushes(due.size()));
-  }
+  // The files and the folders whose names changed, several at once (the names are all
+  // made already); with a trace, one after the other, in the order it notes.
+  const std::vector<fs::path> dirs(unsynced_dirs_.begin(), unsynced_dirs_.end());
+  const std::size_t n = due.size() + dirs.size();
+  std::vector<int> errors(n, 0);
+  InParallel(
+      n,
+      [&](std::size_t i) {
+        errors[i] = i < due.size() ? host::SyncFile(due[i], dos.trace)
+                                   : host::SyncDir(dirs[i - due.size()], dos.trace);
+      },
+      dos.trace ? 1 : ThreadsForFlushes(n));
   int first = held;
-  for (std::size_t i = 0; i < due.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (errors[i] != 0) {
       if (first == 0) first = errors[i];
       continue;
     }
     // What a file still open writes next is flushed by the next call.
-    if (!dos.WritingTo(due[i])) unsynced_.erase(due[i]);
-  }
-  for (auto d = unsynced_dirs_.begin(); d != unsynced_dirs_.end();) {
-    const int e = host::SyncDir(*d, dos.trace);
-    if (e != 0 && first == 0) first = e;
-    d = e == 0 ? unsynced_dirs_.erase(d) : std::next(d);
+    if (i >= due.size())
+      unsynced_dirs_.erase(dirs[i - due.size()]);
+    else if (!dos.WritingTo(due[i]))
+      unsynced_.erase(due[i]);
   }
   return first;
 }

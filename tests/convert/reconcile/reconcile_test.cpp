@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -460,14 +461,15 @@ TEST(ReconcileReport, BothFormsAndTheSummaryLine) {
             "All " + n + " checks balance, " + std::to_string(r.ExplainedCount()) +
                 " of them by differences the conversion explains: see " + path);
 
-  // A write that fails, at each step of each file (the text's new contents, their rename,
-  // the JSON's, ...): its error is the result, and no hidden file is left behind.
+  // A write that fails, at each step (the three forms' new contents, then their renames in
+  // turn): its error is the result, no hidden file is left behind, and only the forms
+  // renamed before the failure are in place.
   for (long step = 1; step <= 6; ++step) {
     ScratchDir dir;
     HostTrace trace;
     trace.fail_at = step;
     EXPECT_EQ(reconcile::WriteReport(r, dir.path(), {.trace = &trace}), ENOSPC) << step;
-    EXPECT_EQ(dir.Files().size(), static_cast<std::size_t>((step - 1) / 2)) << step;
+    EXPECT_EQ(dir.Files().size(), static_cast<std::size_t>(std::max(0L, step - 4))) << step;
   }
   EXPECT_NE(reconcile::WriteReport(r, backup / "no such folder"), 0);
 
