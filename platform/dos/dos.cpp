@@ -213,15 +213,8 @@ std::optional<fs::path> Dos::HostPath(std::string_view name, struct stat* found,
       continue;
     }
     if (!missing) {
-      std::error_code ec;
-      fs::path match;
-      for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string n = it->path().filename().string();
-        if (SameIgnoringCase(n, p) && (match.empty() || n < match.filename().string()))
-          match = it->path();
-      }
-      if (!match.empty()) {
-        cur = match;
+      if (std::string match = dos_host::NameIgnoringCase(cur, p); !match.empty()) {
+        cur /= match;
         continue;
       }
       missing = true;

@@ -1,5 +1,6 @@
 #include "platform/dos/host_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -23,6 +24,21 @@ std::string Upper(std::string_view s) {
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && Upper(a) == Upper(b);
+}
+
+std::string NameIgnoringCase(const std::filesystem::path& dir, std::string_view name) {
+  // Read with the plain calls: the folder is read whenever a name is not there as given
+  // (a file about to be made), and its entries need no paths of their own.
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return {};
+  std::string match;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (SameIgnoringCase(n, name) && (match.empty() || n < match)) match = n;
+  }
+  ::closedir(d);
+  return match;
 }
 
 // The last part of a DOS name, upper-cased.

@@ -19,6 +19,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 std::string BaseName(std::string_view name);
 // A DOS path's parts, split at '\\' and '/'.
 std::vector<std::string> SplitPath(std::string_view s);
+// The name in the folder `dir` that is `name` but for case (of several, the first in byte
+// order), or "" when there is none or the folder cannot be read.
+std::string NameIgnoringCase(const std::filesystem::path& dir, std::string_view name);
 // Whether the path names anything (a link itself counts).
 bool Exists(const std::filesystem::path& p);
 // No write permission bits: the DOS read-only attribute.
