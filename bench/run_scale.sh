@@ -67,7 +67,7 @@ phases() {
     flush1 && !endrun && call == "unlink" { endrun = t }
     endrun && !flush2 && call == "fsync" { flush2 = t }
     flush2 && !report && (call == "clone" || call == "clone3") { report = t }
-    report && !state && call == "unlink" && /\.state\.new/ { state = t }
+    report && !state && call == "rename" && /\.state\.new/ { state = t }
     call == "exit_group" { done = t }
     END {
       ms = "%.0f"
