@@ -202,9 +202,14 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
     EXPECT_LT(index_of("copy " + dir + "/" + name + " " + kept), first_change);
     EXPECT_LT(index_of("fsync " + kept), first_change);
   }
-  EXPECT_LT(index_of("fsyncdir " + partial + "/old"), first_change);
-  EXPECT_LT(index_of("fsyncdir " + partial), first_change);
-  EXPECT_LT(index_of("rename " + partial + " " + backup), first_change);
+  // The manifest, the state and both folders' names are on the disk before the folder
+  // takes its name.
+  const long named = index_of("rename " + partial + " " + backup);
+  for (const char* file : {"/manifest.txt", "/state"})
+    EXPECT_LT(index_of("fsync " + partial + file), named) << file;
+  EXPECT_LT(index_of("fsyncdir " + partial + "/old"), named);
+  EXPECT_LT(index_of("fsyncdir " + partial), named);
+  EXPECT_LT(named, first_change);
   EXPECT_LT(index_of("fsyncdir " + dir), first_change);
 
   // Done is written last, over new files that are each flushed after their last write,
@@ -213,6 +218,22 @@ TEST(SafeConversion, TheBackupIsOnDiskBeforeTheFirstChangeAndTheNewFilesBeforeDo
     return o == "rename " + backup + "/.state.new " + backup + "/state";
   });
   ASSERT_GT(done, first_change);
+  // Done stands only over a journal that is complete and on the disk, a report in place,
+  // and its own contents flushed; the folder's names are flushed after it.
+  const long journaled =
+      last_index_of([&](const std::string& o) { return o == "fsync " + backup + "/journal.txt"; });
+  EXPECT_GT(journaled, first_change);
+  EXPECT_LT(journaled, done);
+  for (const char* form : {"report.txt", "report.json", "report.html"})
+    EXPECT_LT(last_index_of([&](const std::string& o) {
+                return o == "rename " + backup + "/." + form + ".new " + backup + "/" + form;
+              }),
+              done)
+        << form;
+  EXPECT_LT(
+      last_index_of([&](const std::string& o) { return o == "fsync " + backup + "/.state.new"; }),
+      done);
+  EXPECT_GT(last_index_of([&](const std::string& o) { return o == "fsyncdir " + backup; }), done);
   for (const auto& [name, bytes] : TopFiles(d.path())) {
     SCOPED_TRACE(name);
     const std::string p = dir + "/" + name;
@@ -541,11 +562,13 @@ TEST(SafeConversion, ARetryOrRestoreCutShortGoesOnFromWhereItWas) {
     SCOPED_TRACE(restore ? "restore" : "retry");
     ScratchDir d;
     testing::WriteFiles(d.path(), Sample());
-    const Fault fault{.at_op = 0, .file = "ACME.PRK", .code = doserr::kDiskReadError, .critical = -1};
+    const Fault fault{
+        .at_op = 0, .file = "ACME.PRK", .code = doserr::kDiskReadError, .critical = -1};
     ASSERT_EQ(Convert(d.path(), "ACME", nullptr, &fault).status, 1);
     // What the first steps of the undo did: one old file back, one new file gone.
     const fs::path old_dir = BackupFolder(d.path(), "ACME") / "old";
-    fs::copy_file(old_dir / "ACME.GLT", d.path() / "ACME.GLT", fs::copy_options::overwrite_existing);
+    fs::copy_file(old_dir / "ACME.GLT", d.path() / "ACME.GLT",
+                  fs::copy_options::overwrite_existing);
     fs::remove(d.path() / "ACME.GLA");
     if (restore) {
       std::FILE* out = std::tmpfile();
