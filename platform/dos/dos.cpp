@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 using dos_host::BaseName;
 using dos_host::Exists;
 using dos_host::IsReadOnly;
-using dos_host::SameIgnoringCase;
 using dos_host::SplitPath;
 using dos_host::StatusOfHandle;
 using dos_host::StatusOfPath;
