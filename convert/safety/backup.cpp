@@ -91,34 +91,12 @@ std::string CopyAll(const fs::path& set_dir, const fs::path& old_dir,
       later[i] = !flush;
   };
   // The trace notes in order, which threads would not keep.
-  if (trace) {
-    for (std::size_t i = 0; i < files.size(); ++i) copy_one(i);
-  } else {
-    InParallel(files.size(), copy_one, ThreadsFor(bytes));
-  }
+  InParallel(files.size(), copy_one, trace ? 1 : ThreadsFor(bytes));
   for (const std::string& e : errors)
     if (!e.empty()) return e;
   for (std::size_t i = 0; i < files.size(); ++i)
     if (later[i]) to_flush.push_back(old_dir / files[i].name);
   return {};
-}
-
-// Flushes the files `files` and the folders `dirs` at the same time (one after the
-// other under a trace, in that order); 0 or the errno of the first that failed.
-int FlushTogether(const std::vector<fs::path>& files, const std::vector<fs::path>& dirs,
-                  HostTrace* trace) {
-  const std::size_t n = files.size() + dirs.size();
-  std::vector<int> errors(n, 0);
-  InParallel(
-      n,
-      [&](std::size_t i) {
-        errors[i] = i < files.size() ? host::SyncFile(files[i], trace)
-                                     : host::SyncDir(dirs[i - files.size()], trace);
-      },
-      trace ? 1 : ThreadsForFlushes(n));
-  for (const int e : errors)
-    if (e != 0) return e;
-  return 0;
 }
 
 // Removes a partial backup folder when it goes out of scope, unless told it is in place:
@@ -354,8 +332,8 @@ std::string MakeBackup(const fs::path& set_dir, std::string_view set_name,
     return "cannot write the state: " + Errno(e);
   to_flush.push_back(partial / "manifest.txt");
   to_flush.push_back(partial / "state");
-  if (int e = FlushTogether(to_flush, {OldDir(partial), partial}, trace))
-    return "cannot flush the copies: " + Errno(e);
+  for (const int e : host::SyncTogether(to_flush, {OldDir(partial), partial}, trace))
+    if (e != 0) return "cannot flush the copies: " + Errno(e);
   if (int e = host::RenameFile(partial, final_dir, trace))
     return "cannot name the backup folder: " + Errno(e);
   guard.Keep();

@@ -147,6 +147,20 @@ int SyncDir(const fs::path& dir, HostTrace* trace) {
   return ::fsync(f.fd) == 0 ? 0 : errno;
 }
 
+std::vector<int> SyncTogether(const std::vector<fs::path>& files, const std::vector<fs::path>& dirs,
+                              HostTrace* trace) {
+  const std::size_t n = files.size() + dirs.size();
+  std::vector<int> errors(n, 0);
+  InParallel(
+      n,
+      [&](std::size_t i) {
+        errors[i] =
+            i < files.size() ? SyncFile(files[i], trace) : SyncDir(dirs[i - files.size()], trace);
+      },
+      trace ? 1 : ThreadsForFlushes(n));
+  return errors;
+}
+
 int StartWriteOutSince(const fs::path& p, bool whole, WriteOutMark* mark) {
   // First a look at the name alone: most files have nothing new at most looks.
   struct stat st;

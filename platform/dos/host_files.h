@@ -50,6 +50,11 @@ int WriteAllAt(int fd, const void* p, std::size_t n, std::uint64_t at);
 // Each returns 0 or the errno of the failure.
 int SyncFile(const std::filesystem::path& p, HostTrace* trace);
 int SyncDir(const std::filesystem::path& dir, HostTrace* trace);
+// Flushes the files `files` and the folders `dirs` at the same time, a few at once (under a
+// trace one after the other, files first, in the order it notes): the errno of each, files
+// first, or 0.
+std::vector<int> SyncTogether(const std::vector<std::filesystem::path>& files,
+                              const std::vector<std::filesystem::path>& dirs, HostTrace* trace);
 // What of one file has been handed to the kernel to write out so far (see
 // StartWriteOutSince): the file it was (device and inode), the bytes from its start
 // handed over as it grew, and its size and time of the last change when it was last

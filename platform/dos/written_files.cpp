@@ -5,7 +5,6 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/host_changes.h"
 #include "platform/dos/host_files.h"
-#include "platform/in_parallel.h"
 
 namespace orv {
 
@@ -55,17 +54,9 @@ int WrittenFiles::Sync(Dos& dos) {
   // The files and the folders whose names changed, several at once (the names are all
   // made already); with a trace, one after the other, in the order it notes.
   const std::vector<fs::path> dirs(unsynced_dirs_.begin(), unsynced_dirs_.end());
-  const std::size_t n = due.size() + dirs.size();
-  std::vector<int> errors(n, 0);
-  InParallel(
-      n,
-      [&](std::size_t i) {
-        errors[i] = i < due.size() ? host::SyncFile(due[i], dos.trace)
-                                   : host::SyncDir(dirs[i - due.size()], dos.trace);
-      },
-      dos.trace ? 1 : ThreadsForFlushes(n));
+  const std::vector<int> errors = host::SyncTogether(due, dirs, dos.trace);
   int first = held;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < errors.size(); ++i) {
     if (errors[i] != 0) {
       if (first == 0) first = errors[i];
       continue;
